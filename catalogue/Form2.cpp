@@ -1,0 +1,58 @@
+#include "Form2.h"
+
+#include "platform/Screen.h"
+#include "platform/Services.h"
+#include "platform/Twips.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+Form2::Form2(platform::Services &platformServices)
+    : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , Label1(new QLabel(this))
+    , progressBar1(new QProgressBar(this))
+    , Command1(new QPushButton(QStringLiteral("Cancel"), this))
+    , services(platformServices)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    const platform::Screen &screen = services.screen;
+    setFixedSize(platform::toPixels(0, 0, 4680, 1935, screen).size());
+
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setTextFormat(Qt::PlainText);
+    QFont font = Label1->font();
+    font.setPointSize(12);
+    Label1->setFont(font);
+    platform::place(Label1, 120, 120, 4455, 735, screen);
+
+    progressBar1->setObjectName(QStringLiteral("progressBar1"));
+    progressBar1->setRange(0, 100);
+    progressBar1->setTextVisible(false);
+    platform::place(progressBar1, 0, 960, 4695, 375, screen);
+
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setEnabled(false);
+    platform::place(Command1, 1800, 1440, 1215, 375, screen);
+
+    connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
+
+    move(screen.geometry().center() - rect().center());
+}
+
+void Form2::Command1_Click()
+{
+    services.flags.cancelRequested = true;
+}
+
+void Form2::keyPressEvent(QKeyEvent *event)
+{
+    // Command1 is the window's cancel button: Escape presses it while it can be pressed.
+    if (event->key() == Qt::Key_Escape && Command1->isEnabled())
+        Command1->click();
+    else
+        QFrame::keyPressEvent(event);
+}

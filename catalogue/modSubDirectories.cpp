@@ -1,0 +1,69 @@
+#include "modSubDirectories.h"
+
+#include "modFileNames.h"
+#include "platform/FileSystem.h"
+#include "platform/RuntimeError.h"
+#include "platform/Services.h"
+#include "platform/Yield.h"
+
+namespace modSubDirectories {
+
+std::int32_t getSubDirectories(platform::Services &services, FolderList &folders, const QString &rootPath)
+{
+    folders.folderList.fill(QString());
+    folders.folderCount = 1;
+    folders.overflowed = false;
+    folders.folderList[0] = rootPath;
+    if (addSubDirectories(services, folders, rootPath) == 0)
+        return folders.folderCount;
+    for (std::int32_t i = 1; i < folders.folderCount && !folders.overflowed; ++i) {
+        addSubDirectories(services, folders, folders.folderList[i]);
+        services.yield();
+    }
+    return folders.folderCount;
+}
+
+std::int32_t addSubDirectories(platform::Services &services, FolderList &folders, const QString &folderPath)
+{
+    QString base = folderPath;
+    modFileNames::setTrailingBackslash(base, QString());
+    std::int32_t appended = 0;
+    for (QString name = services.fileSystem.firstEntry(base + QStringLiteral("\\*"), 51); !name.isEmpty();
+         name = services.fileSystem.nextEntry()) {
+        const QString candidate = base + u'\\' + name;
+        if (!isSubDirectory(services.fileSystem, candidate))
+            continue;
+        if (folders.folderCount >= folderSlots) {
+            folders.overflowed = true;
+            break;
+        }
+        folders.folderList[folders.folderCount++] = candidate;
+        ++appended;
+    }
+    return appended;
+}
+
+bool isSubDirectory(const platform::FileSystem &fileSystem, const QString &path)
+{
+    if (path.endsWith(u'.'))
+        return false;
+    try {
+        switch (fileSystem.attributes(path)) {
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 48:
+        case 49:
+        case 50:
+        case 51:
+            return true;
+        default:
+            return false;
+        }
+    } catch (const platform::RuntimeError &) {
+        return false; // attributes that cannot be read count as no folder
+    }
+}
+
+} // namespace modSubDirectories

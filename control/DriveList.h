@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QComboBox>
+
+namespace platform {
+class FileSystem;
+}
+
+/// The drive list: each drive as its lower-case letter, a colon and its volume name ("c: [/]", "d: [CARD]").
+class DriveList : public QComboBox {
+public:
+    DriveList(platform::FileSystem &fileSystem, QWidget *parent);
+
+    /// The current drive's letter.
+    [[nodiscard]] QChar drive() const;
+
+    /// Selects the drive of a letter; a change runs the list's change notification at once. Throws RuntimeError
+    /// (DeviceUnavailable) for a letter that is no drive.
+    void setDrive(QChar letter);
+
+private:
+    platform::FileSystem &fileSystem;
+};

@@ -1,0 +1,88 @@
+#include "FolderList.h"
+
+#include "platform/FileSystem.h"
+#include "platform/RuntimeError.h"
+
+#include <QApplication>
+#include <QStyle>
+
+namespace {
+constexpr int pathRole = Qt::UserRole;
+}
+
+FolderList::FolderList(platform::FileSystem &files, QWidget *parent)
+    : QListWidget(parent)
+    , fileSystem(files)
+{
+    connect(this, &QListWidget::itemActivated, this, &FolderList::open);
+    const QString working = fileSystem.workingFolder();
+    current = working.isEmpty() || !fileSystem.isFolder(working) ? QStringLiteral("C:\\") : working;
+    lastFolderOnDrive.insert(current[0], current);
+    refresh();
+}
+
+QString FolderList::path() const
+{
+    return current;
+}
+
+void FolderList::setPath(const QString &newPath)
+{
+    QString target;
+    const bool bareDrive = newPath.size() == 2 && newPath[1] == u':';
+    if (bareDrive) {
+        const QChar letter = newPath[0].toUpper();
+        if (!fileSystem.drive(letter))
+            throw platform::RuntimeError(platform::ErrorNumber::DeviceUnavailable, QStringLiteral("Device unavailable"));
+        target = lastFolderOnDrive.value(letter, fileSystem.currentFolder(letter));
+        if (!fileSystem.isFolder(target))
+            target = fileSystem.normalPath(newPath + u'\\');
+    } else {
+        target = fileSystem.normalPath(newPath);
+    }
+    if (!fileSystem.isFolder(target)) {
+        const bool driveRoot = target.size() == 3;
+        throw platform::RuntimeError(driveRoot ? platform::ErrorNumber::DeviceUnavailable : platform::ErrorNumber::PathNotFound,
+                                     driveRoot ? QStringLiteral("Device unavailable") : QStringLiteral("Path not found"));
+    }
+    lastFolderOnDrive.insert(target[0], target);
+    if (target == current)
+        return;
+    current = target;
+    refresh();
+    emit pathChanged();
+}
+
+void FolderList::refresh()
+{
+    clear();
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QString root = current.left(3);
+    const QStringList parts = current.mid(3).split(u'\\', Qt::SkipEmptyParts);
+
+    QString chain = root;
+    auto addItem = [this](const QString &text, const QString &path, const QIcon &icon, int level) {
+        auto *item = new QListWidgetItem(icon, QString(level * 2, u' ') + text, this);
+        item->setData(pathRole, path);
+        return item;
+    };
+    QListWidgetItem *currentItem = addItem(root.toLower(), root, openIcon, 0);
+    for (int level = 0; level < parts.size(); ++level) {
+        chain = level == 0 ? chain + parts[level] : chain + u'\\' + parts[level];
+        currentItem = addItem(parts[level], chain, openIcon, level + 1);
+    }
+    const QString prefix = parts.isEmpty() ? current : current + u'\\';
+    for (const QString &name : fileSystem.subfolders(current))
+        addItem(name, prefix + name, closedIcon, int(parts.size()) + 1);
+    setCurrentItem(currentItem);
+}
+
+void FolderList::open(QListWidgetItem *item)
+{
+    try {
+        setPath(item->data(pathRole).toString());
+    } catch (const platform::RuntimeError &) {
+        refresh(); // the folder went away since it was listed
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+class SettingsStore;
+}
+
+/// The eight values the control window keeps between runs, in application "ZelViredIdo", section "StartUp".
+namespace startupSettings {
+
+inline const QString application = QStringLiteral("ZelViredIdo");
+inline const QString section = QStringLiteral("StartUp");
+
+struct StoredValues {
+    QString path;
+    std::int16_t interval = 0;
+    std::int16_t remember = 0;
+    std::int16_t random = 0;
+    std::int16_t showFileName = 0;
+    std::int16_t showNumber = 0;
+    std::int16_t showHelp = 0;
+    std::int16_t subDirectories = 0;
+};
+
+/// The stored values, or nothing when the defaults apply: "Path" empty, or any number out of the 16-bit range.
+/// Each number is read by the leading-number rule and rounded half to even; a missing key reads as 0.
+[[nodiscard]] std::optional<StoredValues> restore(const platform::SettingsStore &store);
+
+struct SavedValues {
+    QString path;
+    QString interval;
+    int remember = 0;
+    int random = 0;
+    int showFileName = 0;
+    int showNumber = 0;
+    int showHelp = 0;
+    int subDirectories = 0;
+};
+
+/// Writes all eight keys in their fixed order ("Interval" is "1" for an empty delay). A failing write throws
+/// RuntimeError and the keys after it are not written.
+void save(platform::SettingsStore &store, const SavedValues &values);
+
+/// Deletes everything the program has stored.
+void forget(platform::SettingsStore &store);
+
+} // namespace startupSettings

@@ -1,0 +1,394 @@
+#include "FileSystem.h"
+
+#include "RuntimeError.h"
+#include "hostNames.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr QChar backslash = u'\\';
+
+QString rootOf(QChar letter)
+{
+    return QString(letter) + QStringLiteral(":\\");
+}
+
+bool hasDriveLetter(const QString &path)
+{
+    return path.size() >= 2 && path[1] == u':' && path[0].isLetter() && path[0].unicode() < 128;
+}
+
+// The directory, system and archive bits that an entry's type gives, plus the link bit; empty when a link's
+// target cannot be read.
+std::optional<int> typeBits(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return attribute::directory;
+    if (S_ISREG(mode))
+        return attribute::archive;
+    return attribute::system;
+}
+
+std::optional<int> entryTypeBits(int folderFd, const dirent &entry)
+{
+    switch (entry.d_type) {
+    case DT_DIR:
+        return attribute::directory;
+    case DT_REG:
+        return attribute::archive;
+    case DT_FIFO:
+    case DT_CHR:
+    case DT_BLK:
+    case DT_SOCK:
+        return attribute::system;
+    default:
+        break;
+    }
+    struct stat target {};
+    if (fstatat(folderFd, entry.d_name, &target, 0) != 0)
+        return std::nullopt;
+    int bits = *typeBits(target.st_mode);
+    struct stat self {};
+    if (fstatat(folderFd, entry.d_name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode))
+        bits |= attribute::reparsePoint;
+    return bits;
+}
+
+bool isHiddenName(QStringView name)
+{
+    return name.startsWith(u'.');
+}
+
+// Calls visit(name, bits) for every entry of a host folder that a program path can name. Returns false when the
+// folder cannot be read.
+bool forEachEntry(const QByteArray &hostFolder, const std::function<void(const QString &, int)> &visit)
+{
+    DIR *folder = opendir(hostFolder.constData());
+    if (!folder)
+        return false;
+    const int folderFd = dirfd(folder);
+    while (const dirent *entry = readdir(folder)) {
+        const QString name = decodeHostName(entry->d_name);
+        if (name.contains(backslash))
+            continue; // cannot be written as a program path
+        const std::optional<int> bits = entryTypeBits(folderFd, *entry);
+        if (!bits)
+            continue;
+        visit(name, *bits | (isHiddenName(name) ? attribute::hidden : 0));
+    }
+    closedir(folder);
+    return true;
+}
+
+bool isListed(int bits, int mask)
+{
+    const int required = bits & (attribute::hidden | attribute::system | attribute::directory);
+    return (required & ~mask) == 0;
+}
+
+bool caseBlindLess(const QString &a, const QString &b)
+{
+    const int order = a.compare(b, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a < b;
+}
+
+bool isReadOnly(const struct stat &info)
+{
+    if (info.st_uid == geteuid())
+        return (info.st_mode & S_IWUSR) == 0;
+    std::vector<gid_t> groups(std::size_t(std::max(getgroups(0, nullptr), 0)));
+    const int count = getgroups(int(groups.size()), groups.data());
+    groups.resize(std::max(count, 0));
+    groups.push_back(getegid());
+    if (std::find(groups.begin(), groups.end(), info.st_gid) != groups.end())
+        return (info.st_mode & S_IWGRP) == 0;
+    return (info.st_mode & S_IWOTH) == 0;
+}
+
+QByteArray unescapeMountField(const QByteArray &field)
+{
+    QByteArray result;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() + 0 && i + 3 <= field.size() - 1 + 1) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                result.append(char(code));
+                i += 3;
+                continue;
+            }
+        }
+        result.append(field[i]);
+    }
+    return result;
+}
+
+bool isUserVolume(const QByteArray &mountPoint)
+{
+    return mountPoint.startsWith("/media/") || mountPoint.startsWith("/run/media/") || mountPoint.startsWith("/mnt/")
+        || mountPoint == "/mnt";
+}
+
+} // namespace
+
+bool matchesWildcard(QStringView name, QStringView pattern)
+{
+    qsizetype n = 0;
+    qsizetype p = 0;
+    qsizetype starPattern = -1;
+    qsizetype starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == u'*') {
+            starPattern = p++;
+            starName = n;
+        } else if (p < pattern.size()
+                   && (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            ++p;
+            ++n;
+        } else if (starPattern >= 0) {
+            p = starPattern + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+FileSystem::FileSystem(QList<Drive> drives, QByteArray workingFolder, QByteArray programFolder)
+    : driveList(std::move(drives))
+    , workingHostFolder(std::move(workingFolder))
+    , programHostFolder(std::move(programFolder))
+{
+}
+
+QList<Drive> FileSystem::mountedDrives()
+{
+    QList<Drive> drives{{u'C', "/", QStringLiteral("/")}};
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return drives;
+    QList<QByteArray> points;
+    for (const QByteArray &line : mounts.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 2)
+            continue;
+        const QByteArray point = unescapeMountField(fields[1]);
+        if (isUserVolume(point) && !points.contains(point))
+            points.append(point);
+    }
+    std::sort(points.begin(), points.end());
+    char16_t letter = u'D';
+    for (const QByteArray &point : points) {
+        if (letter > u'Z')
+            break;
+        drives.append({QChar(letter++), point, decodeHostName(point.mid(point.lastIndexOf('/') + 1))});
+    }
+    return drives;
+}
+
+const QList<Drive> &FileSystem::drives() const
+{
+    return driveList;
+}
+
+std::optional<Drive> FileSystem::drive(QChar letter) const
+{
+    for (const Drive &d : driveList) {
+        if (d.letter.toUpper() == letter.toUpper())
+            return d;
+    }
+    return std::nullopt;
+}
+
+QString FileSystem::normalPath(const QString &path) const
+{
+    if (path.startsWith(u'/')) {
+        const QString mapped = programPath(encodeHostName(path));
+        if (mapped.isEmpty())
+            throw RuntimeError(ErrorNumber::BadFileName, QStringLiteral("Bad file name"));
+        return normalPath(mapped);
+    }
+    if (!hasDriveLetter(path))
+        throw RuntimeError(ErrorNumber::BadFileName, QStringLiteral("Bad file name"));
+    const QChar letter = path[0].toUpper();
+    if (!drive(letter))
+        throw RuntimeError(ErrorNumber::DeviceUnavailable, QStringLiteral("Device unavailable"));
+
+    QString rest = path.mid(2);
+    rest.replace(u'/', backslash);
+    if (!rest.startsWith(backslash))
+        rest = currentFolder(letter).mid(2) + backslash + rest; // relative to the drive's current folder
+    QStringList parts;
+    for (const QString &part : rest.split(backslash, Qt::SkipEmptyParts)) {
+        if (part == u"..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        } else if (part != u".") {
+            parts.append(part);
+        }
+    }
+    return rootOf(letter) + parts.join(backslash);
+}
+
+QByteArray FileSystem::hostPath(const QString &programPath) const
+{
+    if (!hasDriveLetter(programPath))
+        throw RuntimeError(ErrorNumber::BadFileName, QStringLiteral("Bad file name"));
+    const std::optional<Drive> d = drive(programPath[0]);
+    if (!d)
+        throw RuntimeError(ErrorNumber::DeviceUnavailable, QStringLiteral("Device unavailable"));
+    QByteArray host = d->mountPoint;
+    for (const QString &part : programPath.mid(2).split(backslash, Qt::SkipEmptyParts)) {
+        if (!host.endsWith('/'))
+            host.append('/');
+        host.append(encodeHostName(part));
+    }
+    return host;
+}
+
+QString FileSystem::programPath(const QByteArray &hostPath) const
+{
+    const Drive *best = nullptr;
+    for (const Drive &d : driveList) {
+        const QByteArray &point = d.mountPoint;
+        const bool holds = hostPath == point || point.endsWith('/') ? hostPath.startsWith(point)
+                                                                    : hostPath.startsWith(point + '/');
+        if ((holds || hostPath == point) && (!best || point.size() > best->mountPoint.size()))
+            best = &d;
+    }
+    if (!best)
+        return {};
+    QStringList parts;
+    for (const QByteArray &part : hostPath.mid(best->mountPoint.size()).split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        const QString name = decodeHostName(part);
+        if (name.contains(backslash))
+            return {};
+        parts.append(name);
+    }
+    return rootOf(best->letter) + parts.join(backslash);
+}
+
+bool FileSystem::isFolder(const QString &programPath) const
+{
+    try {
+        DIR *folder = opendir(hostPath(programPath).constData());
+        if (!folder)
+            return false;
+        closedir(folder);
+        return true;
+    } catch (const RuntimeError &) {
+        return false;
+    }
+}
+
+QStringList FileSystem::subfolders(const QString &programPath) const
+{
+    QStringList names;
+    try {
+        forEachEntry(hostPath(programPath), [&](const QString &name, int bits) {
+            if ((bits & attribute::directory) && !(bits & attribute::hidden))
+                names.append(name);
+        });
+    } catch (const RuntimeError &) {
+        return {};
+    }
+    std::sort(names.begin(), names.end(), caseBlindLess);
+    return names;
+}
+
+int FileSystem::attributes(const QString &programPath) const
+{
+    const QByteArray host = hostPath(programPath);
+    struct stat self {};
+    struct stat target {};
+    if (lstat(host.constData(), &self) != 0 || stat(host.constData(), &target) != 0)
+        throw RuntimeError(ErrorNumber::FileNotFound, QStringLiteral("File not found"));
+    int bits = *typeBits(target.st_mode);
+    if (S_ISLNK(self.st_mode))
+        bits |= attribute::reparsePoint;
+    if (isReadOnly(target))
+        bits |= attribute::readOnly;
+    const qsizetype slash = programPath.lastIndexOf(backslash);
+    if (slash >= 0 && isHiddenName(QStringView(programPath).sliced(slash + 1)))
+        bits |= attribute::hidden;
+    return bits;
+}
+
+QString FileSystem::firstEntry(const QString &pattern, int mask)
+{
+    enumeration.clear();
+    enumerationPosition = 0;
+    const qsizetype slash = pattern.lastIndexOf(backslash);
+    const QString folder = slash >= 0 ? pattern.left(slash) : pattern;
+    const QString namePattern = slash >= 0 ? pattern.mid(slash + 1) : QStringLiteral("*");
+    try {
+        forEachEntry(hostPath(folder), [&](const QString &name, int bits) {
+            if (isListed(bits, mask) && matchesWildcard(name, namePattern))
+                enumeration.append(name);
+        });
+    } catch (const RuntimeError &) {
+        return {};
+    }
+    std::sort(enumeration.begin(), enumeration.end(), caseBlindLess);
+    return nextEntry();
+}
+
+QString FileSystem::nextEntry()
+{
+    if (enumerationPosition >= enumeration.size())
+        return {};
+    return enumeration[enumerationPosition++];
+}
+
+int FileSystem::countFiles(const QString &folderPath, const QStringList &patterns) const
+{
+    int count = 0;
+    try {
+        forEachEntry(hostPath(folderPath), [&](const QString &name, int bits) {
+            if (!isListed(bits, 0))
+                return;
+            const bool matches
+                = std::any_of(patterns.begin(), patterns.end(), [&](const QString &p) { return matchesWildcard(name, p); });
+            count += matches ? 1 : 0;
+        });
+    } catch (const RuntimeError &) {
+        return 0;
+    }
+    return count;
+}
+
+QString FileSystem::currentFolder(QChar letter) const
+{
+    const QString working = workingFolder();
+    if (!working.isEmpty() && working[0] == letter.toUpper())
+        return working;
+    return rootOf(letter.toUpper());
+}
+
+QString FileSystem::workingFolder() const
+{
+    return programPath(workingHostFolder);
+}
+
+QString FileSystem::programFolder() const
+{
+    return programPath(programHostFolder);
+}
+
+} // namespace platform

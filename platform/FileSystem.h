@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace platform {
+
+/// Attribute bits of a directory entry, as the catalogue tests them.
+namespace attribute {
+constexpr int readOnly = 1;
+constexpr int hidden = 2;
+constexpr int system = 4;
+constexpr int directory = 16;
+constexpr int archive = 32;
+constexpr int reparsePoint = 1024;
+} // namespace attribute
+
+/// A drive letter and the host folder it stands for.
+struct Drive {
+    QChar letter;
+    QByteArray mountPoint;
+    QString volumeName;
+};
+
+/// Case-blind match of a name against a pattern with the wildcards * and ?.
+[[nodiscard]] bool matchesWildcard(QStringView name, QStringView pattern);
+
+/// The file system as the program sees it: drive-letter, backslash paths ("C:\home\me") over the host's folders.
+/// Drive C: is one host folder (the root file system for the real program); other letters stand for other volumes.
+class FileSystem {
+public:
+    /// drives: the letters, C: first; workingFolder: the host folder the program starts in; programFolder: the host
+    /// folder of the program itself.
+    FileSystem(QList<Drive> drives, QByteArray workingFolder, QByteArray programFolder);
+
+    /// The drives of this machine: C: for "/", then D:, E:, ... for the volumes mounted under /media, /run/media
+    /// and /mnt, in mount-point order.
+    [[nodiscard]] static QList<Drive> mountedDrives();
+
+    [[nodiscard]] const QList<Drive> &drives() const;
+    [[nodiscard]] std::optional<Drive> drive(QChar letter) const;
+
+    /// A full program path in its plain form: upper-case drive letter, single backslashes, "." and ".." resolved,
+    /// no trailing backslash but at a drive root. Also takes a native absolute path ("/home/me"). Throws
+    /// RuntimeError (BadFileName) for text that is neither, (DeviceUnavailable) for an unknown drive.
+    [[nodiscard]] QString normalPath(const QString &path) const;
+
+    /// The host path of a program path (no normalisation). Throws RuntimeError for an unknown drive.
+    [[nodiscard]] QByteArray hostPath(const QString &programPath) const;
+
+    /// The program path of an absolute host path, by the longest mount point that holds it; empty when none does.
+    [[nodiscard]] QString programPath(const QByteArray &hostPath) const;
+
+    /// Whether the path is a folder that can be opened and listed.
+    [[nodiscard]] bool isFolder(const QString &programPath) const;
+
+    /// The names of the folders inside a folder, hidden ones left out, sorted ignoring case.
+    [[nodiscard]] QStringList subfolders(const QString &programPath) const;
+
+    /// The attribute bits of a path; throws RuntimeError (FileNotFound) when they cannot be read.
+    [[nodiscard]] int attributes(const QString &programPath) const;
+
+    /// Starts an enumeration of "folder\namePattern" and returns its first name (empty when none). An entry is
+    /// listed when its hidden, system and directory bits are all in mask. Names come sorted ignoring case. A folder
+    /// that cannot be read lists nothing.
+    QString firstEntry(const QString &pattern, int mask);
+
+    /// The next name of the running enumeration, empty at its end.
+    QString nextEntry();
+
+    /// How many plain files of a folder (not hidden, not system, not folders) match any of the patterns.
+    [[nodiscard]] int countFiles(const QString &folderPath, const QStringList &patterns) const;
+
+    /// The folder a bare drive ("D:") stands for: the working folder on its drive, otherwise the drive's root.
+    [[nodiscard]] QString currentFolder(QChar letter) const;
+
+    [[nodiscard]] QString workingFolder() const;
+    [[nodiscard]] QString programFolder() const;
+
+private:
+    QList<Drive> driveList;
+    QByteArray workingHostFolder;
+    QByteArray programHostFolder;
+    QStringList enumeration;
+    qsizetype enumerationPosition = 0;
+};
+
+} // namespace platform

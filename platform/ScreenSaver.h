@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace platform {
+
+/// Keeps the desktop from blanking or locking the screen for idleness while a show runs.
+class ScreenSaver {
+public:
+    virtual ~ScreenSaver() = default;
+    /// Takes the inhibition; taking it twice holds it once.
+    virtual void inhibit() = 0;
+    /// Gives it back; harmless when not held.
+    virtual void release() = 0;
+};
+
+/// The desktop's screen saver through the freedesktop ScreenSaver D-Bus interface; without one, nothing happens.
+class DBusScreenSaver : public ScreenSaver {
+public:
+    ~DBusScreenSaver() override;
+    void inhibit() override;
+    void release() override;
+
+private:
+    quint32 cookie = 0;
+    bool held = false;
+};
+
+} // namespace platform

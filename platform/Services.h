@@ -1,0 +1,41 @@
+#pragma once
+
+namespace platform {
+
+class Clock;
+class FileSystem;
+class InstanceLock;
+class MessageBoxes;
+class MousePointer;
+class ProgramEnd;
+class Random;
+class Screen;
+class ScreenSaver;
+class SettingsStore;
+class Yield;
+
+/// The state one run shares between its windows.
+struct RunFlags {
+    /// Set by the progress window's Cancel button; cleared at start-up and by each launch.
+    bool cancelRequested = false;
+    /// Set from "Randomize Images" at each launch; read by every tick of the show.
+    bool randomOrder = false;
+};
+
+/// Every service of the platform that the windows and modules use, handed to each of them.
+struct Services {
+    FileSystem &fileSystem;
+    SettingsStore &settings;
+    InstanceLock &instanceLock;
+    MessageBoxes &messageBoxes;
+    MousePointer &mousePointer;
+    Yield &yield;
+    Clock &clock;
+    Random &random;
+    Screen &screen;
+    ProgramEnd &programEnd;
+    ScreenSaver &screenSaver;
+    RunFlags flags{};
+};
+
+} // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+/// The per-user store of text settings named application / section / key. Each application is one INI file,
+/// "<folder>/<application>/<application>.ini", that a person can read. Section and key names match without regard
+/// to case. A write is on disk, whole, when it returns: the file is replaced atomically, never left half-written.
+class SettingsStore {
+public:
+    /// folder: where the applications' folders live (the user's configuration folder; a temporary one in tests).
+    explicit SettingsStore(QString folder);
+
+    /// The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config).
+    [[nodiscard]] static QString defaultFolder();
+
+    /// The stored text, or empty text when the key is not stored or the file cannot be read.
+    [[nodiscard]] QString read(const QString &application, const QString &section, const QString &key) const;
+
+    /// Stores text under the key, replacing it whatever the case of its stored name. Throws RuntimeError
+    /// (PathFileAccess) with the system's reason when the file cannot be written.
+    void write(const QString &application, const QString &section, const QString &key, const QString &value);
+
+    /// Deletes every section and key of the application; done already when nothing is stored. Throws
+    /// RuntimeError (PathFileAccess) when the file cannot be removed.
+    void deleteApplication(const QString &application);
+
+    [[nodiscard]] QString filePath(const QString &application) const;
+
+private:
+    QString folder;
+};
+
+} // namespace platform

@@ -1,0 +1,117 @@
+#include "leadingNumber.h"
+
+#include "RuntimeError.h"
+
+#include <QString>
+
+#include <cmath>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void overflow()
+{
+    throw RuntimeError(ErrorNumber::Overflow, QStringLiteral("Overflow"));
+}
+
+double checked(double value)
+{
+    if (!std::isfinite(value))
+        overflow();
+    return value;
+}
+
+double radixNumber(const QString &digits, int radix)
+{
+    double value = 0;
+    for (QChar c : digits) {
+        bool ok = false;
+        const int digit = QStringView(&c, 1).toInt(&ok, radix);
+        if (!ok)
+            break;
+        value = value * radix + digit;
+    }
+    return checked(value);
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
+double leadingNumber(QStringView text)
+{
+    QString s;
+    s.reserve(text.size());
+    for (QChar c : text) {
+        if (c != u' ' && c != u'\t' && c != u'\n')
+            s.append(c);
+    }
+
+    if (s.startsWith(u"&H", Qt::CaseInsensitive))
+        return radixNumber(s.mid(2), 16);
+    if (s.startsWith(u"&O", Qt::CaseInsensitive))
+        return radixNumber(s.mid(2), 8);
+
+    // Keep the longest prefix that forms a number; strtod would also take "inf", "nan" and hex floats.
+    qsizetype end = 0;
+    if (end < s.size() && (s[end] == u'+' || s[end] == u'-'))
+        ++end;
+    const qsizetype mantissaStart = end;
+    bool point = false;
+    while (end < s.size() && (isDigit(s[end]) || (s[end] == u'.' && !point))) {
+        point = point || s[end] == u'.';
+        ++end;
+    }
+    const qsizetype mantissaLength = end - mantissaStart - (point ? 1 : 0);
+    if (mantissaLength == 0)
+        return 0;
+    if (end < s.size() && (s[end] == u'E' || s[end] == u'e')) {
+        qsizetype exponentEnd = end + 1;
+        if (exponentEnd < s.size() && (s[exponentEnd] == u'+' || s[exponentEnd] == u'-'))
+            ++exponentEnd;
+        const qsizetype digitsStart = exponentEnd;
+        while (exponentEnd < s.size() && isDigit(s[exponentEnd]))
+            ++exponentEnd;
+        if (exponentEnd > digitsStart)
+            end = exponentEnd;
+    }
+    return checked(std::strtod(s.left(end).toLatin1().constData(), nullptr));
+}
+
+QString decimalText(double value)
+{
+    QString text = QString::number(value, 'f', 12);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text == u"-0" ? QStringLiteral("0") : text;
+}
+
+double roundHalfEven(double value)
+{
+    return std::nearbyint(value); // the default floating-point rounding mode is to nearest, ties to even
+}
+
+std::int16_t toInteger16(double value)
+{
+    const double rounded = roundHalfEven(value);
+    if (!(rounded >= std::numeric_limits<std::int16_t>::min() && rounded <= std::numeric_limits<std::int16_t>::max()))
+        overflow();
+    return static_cast<std::int16_t>(rounded);
+}
+
+std::int32_t toInteger32(double value)
+{
+    const double rounded = roundHalfEven(value);
+    if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
+        overflow();
+    return static_cast<std::int32_t>(rounded);
+}
+
+} // namespace platform

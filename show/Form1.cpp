@@ -1,0 +1,467 @@
+#include "Form1.h"
+
+#include "catalogue/Form2.h"
+#include "catalogue/modConvienient.h"
+#include "catalogue/modFileNames.h"
+#include "control/FolderList.h"
+#include "control/checkValue.h"
+#include "control/frmMain.h"
+#include "modPictures.h"
+#include "pictureOrder.h"
+#include "platform/MessageBoxes.h"
+#include "platform/MousePointer.h"
+#include "platform/PictureBox.h"
+#include "platform/Random.h"
+#include "platform/RuntimeError.h"
+#include "platform/Screen.h"
+#include "platform/ScreenSaver.h"
+#include "platform/Services.h"
+#include "platform/Twips.h"
+#include "platform/Yield.h"
+#include "platform/leadingNumber.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int keyEnter = 13;
+constexpr int keyEscape = 27;
+constexpr int keySpace = 32;
+
+const QString pleaseWait = QStringLiteral("Please Wait\r\n");
+
+void setTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+QLabel *blackLabel(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText); // a folder named like markup must show as it is named
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+Form1::Form1(platform::Services &platformServices, frmMain &owner, Form2 &progressWindow)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    , services(platformServices)
+    , controlWindow(owner)
+    , progress(progressWindow)
+{
+    createControls();
+}
+
+Form1::~Form1()
+{
+    unload();
+}
+
+void Form1::createControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("slideshow"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+
+    Image1 = new platform::PictureBox(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    lblFileName = blackLabel(this, "lblFileName", QStringLiteral("Label2"));
+    lblFileName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblNo = blackLabel(this, "lblNo", QStringLiteral("#"));
+    Label1 = blackLabel(this, "Label1", QStringLiteral("click to pause, double click to stop"));
+    platform::place(Label1, 0, 0, 2535, 255, services.screen);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(2000);
+
+    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    // The two caption labels take no part in the show's clicks: they swallow them.
+    lblFileName->installEventFilter(this);
+    lblNo->installEventFilter(this);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool click = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+        || event->type() == QEvent::MouseButtonDblClick;
+    if ((watched == lblFileName || watched == lblNo) && click)
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool Form1::isUnloaded() const
+{
+    return unloaded;
+}
+
+void Form1::layOutForScreen()
+{
+    const platform::Screen &screen = services.screen;
+    const QRect area = screen.geometry();
+    setGeometry(area);
+    Image1->resize(area.size());
+    const int fileNameHeight = platform::toPixels(495, screen.twipsPerPixelY());
+    lblFileName->setGeometry(0, area.height() - fileNameHeight, area.width(), fileNameHeight);
+    const int numberWidth = platform::toPixels(735, screen.twipsPerPixelX());
+    lblNo->setGeometry(area.width() - numberWidth, 0, numberWidth, platform::toPixels(255, screen.twipsPerPixelY()));
+    lblFileName->setVisible(checkValue(controlWindow.chkShowFile) != 0);
+    lblNo->setVisible(checkValue(controlWindow.chkShowNum) != 0);
+    Label1->setVisible(checkValue(controlWindow.chkShowHelp) != 0);
+}
+
+void Form1::Form_Load()
+{
+    Timer1->stop();
+    picIndex = -1;
+    lastRandomIndex = -1;
+    QString rootFolder = controlWindow.Dir1->path();
+    modFileNames::setTrailingBackslash(rootFolder, QStringLiteral("\\"));
+    layOutForScreen();
+
+    if (!listPictures(rootFolder))
+        return;
+    arraySelectSortPic(pictures, picCount);
+    progress.close();
+    services.mousePointer.set(platform::Pointer::Default);
+    if (services.flags.cancelRequested) {
+        backToControlWindow();
+        return;
+    }
+    services.yield();
+    if (unloaded)
+        return;
+    if (picCount >= 1) {
+        startShow();
+        return;
+    }
+    QString chosen = rootFolder;
+    modFileNames::setTrailingBackslash(chosen, QString());
+    services.messageBoxes.show(QStringLiteral("There are no images under this folder:") + modConvienient::doubleLineBreak()
+                                   + chosen,
+                               QStringLiteral("No Images"));
+    backToControlWindow();
+}
+
+bool Form1::listPictures(const QString &rootFolder)
+{
+    progress.Label1->setText(pleaseWait + QStringLiteral("Getting Directories"));
+    progress.progressBar1->hide();
+    services.mousePointer.set(platform::Pointer::Hourglass);
+    services.yield();
+
+    std::int32_t folderTotal = 1;
+    if (checkValue(controlWindow.chkSubDirs) != 0) {
+        folderTotal = modSubDirectories::getSubDirectories(services, folders, rootFolder);
+    } else {
+        folders.folderList[0] = rootFolder;
+    }
+
+    services.mousePointer.set(platform::Pointer::Default);
+    if (folders.overflowed) {
+        services.messageBoxes.show(QStringLiteral("There were more than %1 folders found.  Only the first %1 of them "
+                                                  "will be searched for images.")
+                                       .arg(modSubDirectories::folderSlots - 1),
+                                   QStringLiteral("%1 Folders").arg(modSubDirectories::folderSlots - 1),
+                                   platform::MessageIcon::Information);
+    }
+    progress.progressBar1->show();
+    progress.Label1->setText(pleaseWait + QStringLiteral("Loading Images..."));
+    progress.progressBar1->setMaximum(folderTotal);
+    progress.progressBar1->setValue(0);
+    progress.Command1->setEnabled(true);
+    services.yield();
+
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; i < folderTotal; ++i) {
+        QString folder = folders.folderList[i];
+        modFileNames::setTrailingBackslash(folder, QStringLiteral("\\"));
+        progress.progressBar1->setValue(progress.progressBar1->value() + 1);
+        services.yield();
+        if (services.flags.cancelRequested) {
+            progress.close();
+            backToControlWindow();
+            return false;
+        }
+        services.yield();
+        if (pictureList::listPictures(services.fileSystem, folder, pictures, count) == pictureList::Listing::LimitReached) {
+            services.messageBoxes.show(QStringLiteral("There were more than 2000 images found.  Only 2000 of them will "
+                                                      "be in the slideshow."),
+                                       QStringLiteral("2000 Images"),
+                                       platform::MessageIcon::Information);
+            break;
+        }
+    }
+    picCount = count;
+    return true;
+}
+
+void Form1::arraySelectSortPic(pictureList::PictureArray &theArray, const std::int32_t &arrSize)
+{
+    progress.Label1->setText(pleaseWait + QStringLiteral("Sorting Pictures..."));
+    progress.progressBar1->setMinimum(0);
+    progress.progressBar1->setValue(progress.progressBar1->minimum());
+    progress.progressBar1->setMaximum(std::max(arrSize - 1, 1)); // a range of 0 would show a busy bar
+    progress.Command1->setEnabled(true);
+    services.yield();
+
+    // One sort key per entry, exchanged along with it: a locale-aware comparison of the texts themselves for each
+    // of the two million comparisons would cost far more than the sort.
+    const QCollator collator = pictureOrder::pathCollator();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(std::size_t(std::max(arrSize, 0)));
+    for (std::int32_t k = 0; k < arrSize; ++k)
+        keys.push_back(collator.sortKey(theArray[k]));
+
+    for (std::int32_t i = 0; i < arrSize - 1;) {
+        std::int32_t m = i;
+        for (std::int32_t j = i + 1; j < arrSize;) {
+            if (keys[j].compare(keys[m]) < 0)
+                m = j;
+            modConvienient::increment(j);
+            if (services.flags.cancelRequested) {
+                Form_DblClick();
+                return;
+            }
+            services.yield();
+        }
+        modConvienient::swapValues(theArray[m], theArray[i]);
+        modConvienient::swapValues(keys[m], keys[i]);
+        modConvienient::increment(i);
+        progress.progressBar1->setValue(i);
+        services.yield();
+    }
+}
+
+void Form1::startShow()
+{
+    services.random.reseedFromClock();
+    Timer1_Timer();
+    if (unloaded)
+        return;
+    setScreen(controlWindow.screen());
+    setGeometry(services.screen.geometry()); // covers the screen also where no window manager applies full screen
+    setWindowState(Qt::WindowFullScreen);
+    show();
+    raise();
+    activateWindow();
+    const double milliseconds = platform::roundHalfEven(platform::leadingNumber(controlWindow.Text1->text()) * 1000.0);
+    Timer1->setInterval(int(std::clamp(milliseconds, 1.0, double(std::numeric_limits<int>::max()))));
+    Timer1->start();
+    services.screenSaver.inhibit();
+}
+
+void Form1::Timer1_Timer()
+{
+    QString entry;
+    for (std::int32_t attempt = 0; attempt < picCount; ++attempt) {
+        if (services.flags.randomOrder)
+            pictureOrder::nextAtRandom(picIndex, lastRandomIndex, picCount, services.random);
+        else
+            pictureOrder::nextInList(picIndex, picCount);
+        Timer1->stop();
+        services.yield();
+        if (unloaded)
+            return;
+        entry = pictures[picIndex];
+        try {
+            modPictures::fitPicture(services,
+                                    entry,
+                                    *Image1,
+                                    platform::toInteger32(services.screen.widthTwips()),
+                                    platform::toInteger32(services.screen.heightTwips()));
+        } catch (const platform::RuntimeError &) {
+            if (unloaded)
+                return;
+            continue; // gone, damaged or no picture: the next one by the same rule
+        }
+        if (unloaded) {
+            Image1->clear(); // stopped while the picture loaded
+            return;
+        }
+        Timer1->start();
+        services.yield();
+        if (unloaded)
+            return;
+        writeCaptions(entry);
+
+        const platform::Screen &screen = services.screen;
+        const float left = (screen.widthTwips() - platform::toTwips(Image1->width(), screen.twipsPerPixelX())) / 2;
+        const float top = (screen.heightTwips() - platform::toTwips(Image1->height(), screen.twipsPerPixelY())) / 2;
+        Image1->hide();
+        Image1->move(platform::toPixels(left, screen.twipsPerPixelX()), platform::toPixels(top, screen.twipsPerPixelY()));
+        if (checkValue(controlWindow.chkShowHelp) == 1) {
+            const float helpWidth = platform::toTwips(Label1->width(), screen.twipsPerPixelX());
+            const float helpHeight = platform::toTwips(Label1->height(), screen.twipsPerPixelY());
+            Label1->setVisible(left > helpWidth || top > helpHeight);
+        }
+        Image1->show();
+        return;
+    }
+    // No picture of the list could be loaded: the screen stays black, and the timer tries again later.
+    if (unloaded || picCount < 1)
+        return;
+    Image1->clear();
+    Image1->hide();
+    writeCaptions(entry);
+    Timer1->start();
+}
+
+void Form1::writeCaptions(const QString &entry)
+{
+    QString path = entry;
+    lblFileName->setText(modFileNames::getFolderPath(path) + QStringLiteral("\r\n") + modFileNames::getFileName(entry));
+    lblNo->setText(u'#' + QString::number(picIndex + 1));
+}
+
+void Form1::setHelpText(bool running)
+{
+    Label1->setText(running ? QStringLiteral("click to pause, double click to stop")
+                            : QStringLiteral("click to resume, double click to stop"));
+    setTextColour(Label1, running ? QColor(255, 255, 255) : QColor(255, 0, 0));
+}
+
+void Form1::Form_Click()
+{
+    if (Timer1->isActive())
+        Timer1->stop();
+    else
+        Timer1->start();
+    setHelpText(Timer1->isActive());
+}
+
+void Form1::Form_DblClick()
+{
+    Timer1->stop();
+    unload();
+    controlWindow.show();
+}
+
+void Form1::Image1_Click()
+{
+    Form_Click();
+}
+
+void Form1::Image1_DblClick()
+{
+    Form_DblClick();
+}
+
+void Form1::Label1_Click()
+{
+    Form_Click();
+}
+
+void Form1::Label1_DblClick()
+{
+    Form_DblClick();
+}
+
+void Form1::Form_KeyPress(int keyAscii)
+{
+    if (keyAscii == keyEscape)
+        Form_DblClick();
+    else if (keyAscii == keySpace || keyAscii == keyEnter)
+        Form_Click();
+}
+
+void Form1::Form_Unload()
+{
+    Timer1->stop();
+}
+
+void Form1::unload()
+{
+    if (unloaded)
+        return;
+    unloaded = true;
+    Form_Unload();
+    services.screenSaver.release();
+    hide();
+    Image1->clear();
+}
+
+void Form1::backToControlWindow()
+{
+    unload();
+    controlWindow.show();
+}
+
+void Form1::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    if (std::exchange(releaseEndsDoubleClick, false))
+        return; // the release that ends a double click must not toggle again
+    QWidget *child = childAt(event->position().toPoint());
+    if (child == Image1)
+        Image1_Click();
+    else if (child == Label1)
+        Label1_Click();
+    else
+        Form_Click();
+}
+
+void Form1::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseDoubleClickEvent(event);
+    releaseEndsDoubleClick = true;
+    QWidget *child = childAt(event->position().toPoint());
+    if (child == Image1)
+        Image1_DblClick();
+    else if (child == Label1)
+        Label1_DblClick();
+    else
+        Form_DblClick();
+}
+
+void Form1::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        Form_KeyPress(keyEscape);
+        break;
+    case Qt::Key_Space:
+        Form_KeyPress(keySpace);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Form_KeyPress(keyEnter);
+        break;
+    default:
+        if (!event->text().isEmpty())
+            Form_KeyPress(event->text().front().unicode());
+        else
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // Closed by the window manager (Alt+F4): the same as a stop, or the program would run on with no window.
+    if (!unloaded)
+        Form_DblClick();
+    event->accept();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "catalogue/modSubDirectories.h"
+#include "catalogue/pictureList.h"
+
+#include <QWidget>
+
+#include <cstdint>
+
+class QLabel;
+class QTimer;
+class Form2;
+class frmMain;
+
+namespace platform {
+class PictureBox;
+struct Services;
+} // namespace platform
+
+/// The show window: borderless and black over the whole screen, one picture at a time.
+class Form1 : public QWidget {
+public:
+    Form1(platform::Services &services, frmMain &controlWindow, Form2 &progressWindow);
+    ~Form1() override;
+
+    /// Builds and orders the picture list under the progress window, then starts the show or returns to the
+    /// control window. Throws RuntimeError when the preparation fails part-way.
+    void Form_Load();
+    void Timer1_Timer();
+    void Form_Click();
+    void Form_DblClick();
+    void Form_KeyPress(int keyAscii);
+    void Form_Unload();
+    void Image1_Click();
+    void Image1_DblClick();
+    void Label1_Click();
+    void Label1_DblClick();
+    void arraySelectSortPic(pictureList::PictureArray &theArray, const std::int32_t &arrSize);
+
+    /// Whether the window was unloaded: nothing of it may be touched any more by a handler still running.
+    [[nodiscard]] bool isUnloaded() const;
+
+    platform::PictureBox *Image1;
+    QLabel *lblFileName;
+    QLabel *lblNo;
+    QLabel *Label1;
+    QTimer *Timer1;
+
+    pictureList::PictureArray pictures;
+    std::int32_t picCount = 0;
+    std::int32_t picIndex = -1;
+    std::int16_t lastRandomIndex = -1;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void layOutForScreen();
+    [[nodiscard]] bool listPictures(const QString &rootFolder);
+    void unload();
+    void backToControlWindow();
+    void startShow();
+    void writeCaptions(const QString &entry);
+    void setHelpText(bool running);
+
+    platform::Services &services;
+    frmMain &controlWindow;
+    Form2 &progress;
+    modSubDirectories::FolderList folders;
+    bool unloaded = false;
+    bool releaseEndsDoubleClick = false;
+};

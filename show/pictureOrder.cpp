@@ -1,0 +1,43 @@
+#include "pictureOrder.h"
+
+#include "catalogue/modConvienient.h"
+#include "platform/Random.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pictureOrder {
+
+namespace {
+
+std::int32_t draw(std::int32_t picCount, platform::Random &random)
+{
+    const auto position = std::int32_t(std::floor(double(picCount) * double(random.next())));
+    return std::clamp(position, 0, picCount - 1); // a generator that returned 1 must not leave the list
+}
+
+} // namespace
+
+void nextInList(std::int32_t &picIndex, std::int32_t picCount)
+{
+    modConvienient::increment(picIndex);
+    if (picIndex >= picCount)
+        picIndex = 0;
+}
+
+void nextAtRandom(std::int32_t &picIndex, std::int16_t &lastRandomIndex, std::int32_t picCount, platform::Random &random)
+{
+    picIndex = draw(picCount, random);
+    if (picIndex == lastRandomIndex)
+        picIndex = draw(picCount, random);
+    lastRandomIndex = std::int16_t(picIndex);
+}
+
+QCollator pathCollator()
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+} // namespace pictureOrder
