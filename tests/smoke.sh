@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Starts the real program on a private X server, as a user would: the control window appears, Escape ends the
+# program cleanly, a second start is refused while the first runs, and a killed instance does not block the next.
+set -euo pipefail
+program=$1
+work=$(mktemp -d)
+pids=()
+cleanUp() {
+    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanUp EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Waits up to about 20 s for a command to succeed.
+waitFor() {
+    for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    return 1
+}
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>/dev/null &
+pids+=($!)
+waitFor test -s "$work/display" || fail "no X server"
+export DISPLAY=":$(cat "$work/display")"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+windowOf() { xdotool search --all --onlyvisible --pid "$1" --name '^Zel Slideshow$' | head -1; }
+isControlWindow() { xdotool getwindowgeometry "$(windowOf "$1")" | grep -q 'Geometry: 326x457'; }
+press() { xdotool windowfocus --sync "$1" && xdotool key "$2"; }
+exitCode() { local code=0; wait "$1" || code=$?; echo "$code"; }
+
+"$program" 2>/dev/null &
+first=$!
+pids+=("$first")
+waitFor isControlWindow "$first" || fail "the control window did not appear"
+
+"$program" 2>/dev/null &
+second=$!
+pids+=("$second")
+# The splash comes first; then the refusal, a box that is not the control window.
+isRefusal() { local w; w=$(windowOf "$1") && [ -n "$w" ] && ! xdotool getwindowgeometry "$w" | grep -q -e 'Geometry: 326x457' -e 'Geometry: 273x361'; }
+waitFor isRefusal "$second" || fail "the second start showed no refusal"
+press "$(windowOf "$second")" Return
+[ "$(exitCode "$second")" = 0 ] || fail "the refused start did not end cleanly"
+
+press "$(windowOf "$first")" Escape
+[ "$(exitCode "$first")" = 0 ] || fail "Escape did not end the program cleanly"
+
+"$program" 2>/dev/null &
+killed=$!
+pids+=("$killed")
+waitFor isControlWindow "$killed" || fail "the control window did not appear again"
+kill -9 "$killed"
+wait "$killed" 2>/dev/null || true
+
+"$program" 2>/dev/null &
+after=$!
+pids+=("$after")
+waitFor isControlWindow "$after" || fail "a start after a killed instance was refused"
+press "$(windowOf "$after")" Escape
+[ "$(exitCode "$after")" = 0 ] || fail "Escape did not end the program cleanly"
+echo "smoke test passed"
