@@ -223,8 +223,11 @@ void frmMain::Form_Load()
         return;
     }
     restoreSettings();
-    move(services.screen.geometry().center() - rect().center());
     show();
+    // Centred with its frame, whose size is known only once the window is shown.
+    QRect frame = frameGeometry();
+    frame.moveCenter(services.screen.geometry().center());
+    move(frame.topLeft());
     Dir1_Change();
 }
 

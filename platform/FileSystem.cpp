@@ -65,9 +65,33 @@ std::optional<int> entryTypeBits(int folderFd, const dirent &entry)
     return bits;
 }
 
+// "." and "..": a folder's own entry and its parent's.
+bool isDotEntry(QStringView name)
+{
+    return name == u"." || name == u"..";
+}
+
+// The dot entries stand for folders, they are not hidden names.
 bool isHiddenName(QStringView name)
 {
-    return name.startsWith(u'.');
+    return name.startsWith(u'.') && !isDotEntry(name);
+}
+
+// An absolute host path with "." and ".." resolved by its text, as program paths are; empty for a relative one.
+QByteArray cleanHostPath(const QByteArray &path)
+{
+    if (!path.startsWith('/'))
+        return {};
+    QList<QByteArray> parts;
+    for (const QByteArray &part : path.split('/')) {
+        if (part == "..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        } else if (!part.isEmpty() && part != ".") {
+            parts.append(part);
+        }
+    }
+    return '/' + parts.join('/');
 }
 
 // Calls visit(name, bits) for every entry of a host folder that a program path can name. Returns false when the
@@ -120,7 +144,7 @@ QByteArray unescapeMountField(const QByteArray &field)
 {
     QByteArray result;
     for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() + 0 && i + 3 <= field.size() - 1 + 1) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
             bool ok = false;
             const int code = field.mid(i + 1, 3).toInt(&ok, 8);
             if (ok) {
@@ -260,21 +284,23 @@ QByteArray FileSystem::hostPath(const QString &programPath) const
     return host;
 }
 
-QString FileSystem::programPath(const QByteArray &hostPath) const
+QString FileSystem::programPath(const QByteArray &rawHostPath) const
 {
+    const QByteArray hostPath = cleanHostPath(rawHostPath);
+    if (hostPath.isEmpty())
+        return {};
     const Drive *best = nullptr;
     for (const Drive &d : driveList) {
         const QByteArray &point = d.mountPoint;
-        const bool holds = hostPath == point || point.endsWith('/') ? hostPath.startsWith(point)
-                                                                    : hostPath.startsWith(point + '/');
-        if ((holds || hostPath == point) && (!best || point.size() > best->mountPoint.size()))
+        const bool holds = hostPath == point || hostPath.startsWith(point.endsWith('/') ? point : point + '/');
+        if (holds && (!best || point.size() > best->mountPoint.size()))
             best = &d;
     }
     if (!best)
         return {};
     QStringList parts;
     for (const QByteArray &part : hostPath.mid(best->mountPoint.size()).split('/')) {
-        if (part.isEmpty() || part == ".")
+        if (part.isEmpty())
             continue;
         const QString name = decodeHostName(part);
         if (name.contains(backslash))
@@ -302,7 +328,7 @@ QStringList FileSystem::subfolders(const QString &programPath) const
     QStringList names;
     try {
         forEachEntry(hostPath(programPath), [&](const QString &name, int bits) {
-            if ((bits & attribute::directory) && !(bits & attribute::hidden))
+            if ((bits & attribute::directory) && !(bits & attribute::hidden) && !isDotEntry(name))
                 names.append(name);
         });
     } catch (const RuntimeError &) {

@@ -1,8 +1,889 @@
+#include "control/DriveList.h"
+#include "control/FolderList.h"
+#include "control/checkValue.h"
+#include "control/frmMain.h"
+#include "show/Form1.h"
+#include "support/TestServices.h"
+#include "support/pictureFiles.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
-class tst_controlWindow : public QObject {
+namespace
+{
+
+const QString zeroMessage = QStringLiteral("You must enter a value greater than zero.");
+
+// Writes each named file into a folder of the test drives: pictures by their ending, anything else as a few bytes.
+void writeFiles(const TestServices &t, const QString &folder, const QStringList &names)
+{
+    t.makeFolder(folder);
+    for (const QString &name : names) {
+        const QString path = folder + u'\\' + name;
+        const QString ending = name.section(u'.', -1).toLower();
+        if (QStringList{"jpg", "gif", "bmp", "png"}.contains(ending))
+            QVERIFY(writePicture(t.host(path), QSize(4, 3)));
+        else
+            t.writeFile(path);
+    }
+}
+
+QStringList numbered(const QString &stem, int count, const QString &ending)
+{
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names.append(stem + QString::number(i) + ending);
+    return names;
+}
+
+QString censusText(int gif, int jpeg, int bmp)
+{
+    return QStringLiteral("%1 - GIF\r\n%2 - JPEG\r\n%3 - BMP\r\n\r\n%4 Images")
+        .arg(gif)
+        .arg(jpeg)
+        .arg(bmp)
+        .arg(gif + jpeg + bmp);
+}
+
+// Key and focus events reach a window only while it is the active one, in offscreen as on a desktop.
+[[nodiscard]] bool activate(QWidget &window)
+{
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+QString focusName()
+{
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+}
+
+QListWidgetItem *folderItem(const FolderList *list, const QString &name)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->text().trimmed() == name)
+            return list->item(row);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class tst_controlWindow : public QObject
+{
     Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    // Life cycle
+    void secondInstanceIsRefusedWithoutTouchingTheStore();
+    void firstInstanceHoldsTheLock();
+    void aboutShowsFourParagraphs();
+    void exitEndsTheProgram_data();
+    void exitEndsTheProgram();
+
+    // Layout
+    void controls_data();
+    void controls();
+    void windowSizeFollowsTwipsPerPixel_data();
+    void windowSizeFollowsTwipsPerPixel();
+    void windowIsCentredWithInfoLabelBeforeCensus();
+    void tabOrderStartsAtDelayBox();
+
+    // Folder browser and census
+    void census_data();
+    void census();
+    void subfoldersOptionEnablesStart();
+    void jumpBoxFollowsEveryFolderChange();
+    void driveWithoutMediumFallsBackToProgramDrive();
+    void jumpToAnotherDriveEndsOnChosenFolder_data();
+    void jumpToAnotherDriveEndsOnChosenFolder();
+
+    // Delay box
+    void delayBoxFiltersTyping_data();
+    void delayBoxFiltersTyping();
+    void delayBoxFiltersPaste_data();
+    void delayBoxFiltersPaste();
+    void delayBoxNormalisesOnFocusLoss_data();
+    void delayBoxNormalisesOnFocusLoss();
+    void startRefusesZeroDelay_data();
+    void startRefusesZeroDelay();
+
+    // Jump box and launch
+    void jumpBox_data();
+    void jumpBox();
+    void jumpToCurrentFolderRecounts();
+    void clickIntoJumpBoxSelectsAll();
+    void startLaunchesShow_data();
+    void startLaunchesShow();
 };
+
+void tst_controlWindow::initTestCase()
+{
+    // As in the program: only its own end closes it, never the last window going away.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void tst_controlWindow::secondInstanceIsRefusedWithoutTouchingTheStore()
+{
+    TestServices t;
+    t.makeFolder(QStringLiteral("D:\\seed"));
+    t.settings.write(
+        QStringLiteral("ZelViredIdo"), QStringLiteral("StartUp"), QStringLiteral("Path"), QStringLiteral("D:\\seed"));
+    t.settings.write(
+        QStringLiteral("ZelViredIdo"), QStringLiteral("StartUp"), QStringLiteral("Interval"), QStringLiteral("9"));
+    const QString storeFile = t.settings.filePath(QStringLiteral("ZelViredIdo"));
+    QFile before(storeFile);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray stored = before.readAll();
+    const QDateTime modified = QFileInfo(storeFile).lastModified();
+
+    platform::InstanceLock original(t.root.filePath(QStringLiteral("zel.lock")));
+    QVERIFY(!original.previousInstanceRunning());
+
+    int endsWhileBoxOpen = -1;
+    t.messageBoxes.onShow = [&](const RecordingMessageBoxes::Message &) {
+        endsWhileBoxOpen = t.programEnd.ends;
+    };
+    frmMain w(t.services);
+    w.Form_Load();
+
+    QCOMPARE(t.messageBoxes.messages.size(), 1);
+    const RecordingMessageBoxes::Message &box = t.messageBoxes.messages.first();
+    QCOMPARE(box.text,
+        QStringLiteral("Duplicate instances of this application will not run properly.\r\n"
+                       "Please close the original before running another.\r\n\n"
+                       "If the application has stopped responding use [CTRL] + [ALT] + [DELETE] to end it."));
+    QCOMPARE(box.title, QString());
+    QCOMPARE(box.icon, platform::MessageIcon::None);
+    QCOMPARE(endsWhileBoxOpen, 0);
+    QCOMPARE(t.programEnd.ends, 1);
+
+    // Nothing restored, nothing counted, nothing shown, nothing written.
+    QVERIFY(!w.isVisible());
+    QVERIFY(w.Dir1->path() != QStringLiteral("D:\\seed"));
+    QCOMPARE(w.Text1->text(), QString());
+    QCOMPARE(w.lblInfo->text(), QStringLiteral("Label2"));
+    QFile after(storeFile);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), stored);
+    QCOMPARE(QFileInfo(storeFile).lastModified(), modified);
+}
+
+void tst_controlWindow::firstInstanceHoldsTheLock()
+{
+    TestServices t;
+    frmMain w(t.services);
+    w.Form_Load();
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+    QCOMPARE(t.programEnd.ends, 0);
+    QVERIFY(w.isVisible());
+
+    platform::InstanceLock later(t.root.filePath(QStringLiteral("zel.lock")));
+    QVERIFY(later.previousInstanceRunning());
+}
+
+void tst_controlWindow::aboutShowsFourParagraphs()
+{
+    TestServices t;
+    frmMain w(t.services);
+    w.Form_Load();
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+
+    QCOMPARE(t.messageBoxes.messages.size(), 1);
+    const RecordingMessageBoxes::Message &box = t.messageBoxes.messages.first();
+    QCOMPARE(box.title, QString());
+    QCOMPARE(box.icon, platform::MessageIcon::None);
+    const QStringList paragraphs = box.text.split(QStringLiteral("\r\n\r\n"));
+    QCOMPARE(paragraphs.size(), 4);
+    for (const QString &paragraph : paragraphs) {
+        QVERIFY2(!paragraph.trimmed().isEmpty(), qPrintable(box.text));
+        QVERIFY2(!paragraph.contains(u'\r') && !paragraph.contains(u'\n'), qPrintable(paragraph));
+    }
+    QVERIFY(paragraphs[0].contains(QStringLiteral("Zel Slideshow")));
+    QVERIFY(paragraphs[2].contains(QStringLiteral("e-mail")));
+    QCOMPARE(paragraphs[3], QStringLiteral("Thank you for downloading and using Zel Slideshow!"));
+    // No real person or address: any e-mail or web address lies in a domain reserved for examples.
+    const QRegularExpression address(QStringLiteral("[\\w.+-]+@([\\w-]+\\.)+(\\w+)|https?://([\\w-]+\\.)+(\\w+)"));
+    for (auto match = address.globalMatch(box.text); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        const QString topLevel = found.captured(2).isEmpty() ? found.captured(4) : found.captured(2);
+        QVERIFY2(QStringList({"example", "invalid", "test"}).contains(topLevel), qPrintable(found.captured()));
+    }
+
+    // Closing the box leaves everything as it was.
+    QVERIFY(w.isVisible());
+    QCOMPARE(t.programEnd.ends, 0);
+}
+
+void tst_controlWindow::exitEndsTheProgram_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Exit button clicked") << "click";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("Alt+X") << "alt+x";
+    QTest::newRow("close button of the window") << "close";
+}
+
+void tst_controlWindow::exitEndsTheProgram()
+{
+    QFETCH(QString, how);
+    TestServices t;
+    frmMain w(t.services);
+    w.Form_Load();
+    QVERIFY(activate(w));
+    QCOMPARE(focusName(), QStringLiteral("Text1"));
+
+    if (how == u"click") {
+        QTest::mouseClick(w.cmdEnd, Qt::LeftButton);
+    } else if (how == u"escape") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    } else if (how == u"alt+x") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
+    } else {
+        // What the window manager sends for the title bar's close button.
+        QCloseEvent close;
+        QCoreApplication::sendEvent(w.windowHandle(), &close);
+    }
+    QTRY_COMPARE(t.programEnd.ends, 1);
+    QVERIFY(!w.isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(t.programEnd.ends, 1);
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+}
+
+void tst_controlWindow::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QRect>("pixels");
+
+    // Designed in twips; at 15 twips per pixel, rounded to the nearest pixel.
+    QTest::newRow("txtJump") << "txtJump"
+                             << ""
+                             << "Jump Straight to a Directory" << QRect(8, 6, 305, 19);
+    QTest::newRow("Drive1") << "Drive1"
+                            << ""
+                            << "" << QRect(8, 24, 305, 21);
+    QTest::newRow("Dir1") << "Dir1"
+                          << ""
+                          << "" << QRect(8, 48, 313, 216);
+    QTest::newRow("Label1") << "Label1"
+                            << "Delay (in Seconds)"
+                            << "" << QRect(16, 272, 97, 17);
+    QTest::newRow("Text1") << "Text1"
+                           << ""
+                           << "" << QRect(16, 288, 89, 19);
+    QTest::newRow("cmdForget") << "cmdForget"
+                               << "Forget Settings"
+                               << "Delete Settings" << QRect(152, 272, 81, 25);
+    QTest::newRow("cmdSave") << "cmdSave"
+                             << "Save Settings"
+                             << "Save Settings" << QRect(240, 272, 81, 25);
+    QTest::newRow("cmdBegin") << "cmdBegin"
+                              << "&Start Show"
+                              << "Begin Slide Show" << QRect(152, 304, 81, 33);
+    QTest::newRow("cmdEnd") << "cmdEnd"
+                            << "E&xit"
+                            << "Exit" << QRect(240, 304, 81, 33);
+    QTest::newRow("chkRandom") << "chkRandom"
+                               << "Randomize Images"
+                               << "" << QRect(8, 312, 121, 25);
+    QTest::newRow("chkRemember") << "chkRemember"
+                                 << "Remember Settings"
+                                 << "Check to remember current directory" << QRect(8, 336, 121, 25);
+    QTest::newRow("Command1") << "Command1"
+                              << "About"
+                              << "" << QRect(216, 344, 41, 17);
+    QTest::newRow("chkShowFile") << "chkShowFile"
+                                 << "Show Filename"
+                                 << "" << QRect(8, 360, 121, 25);
+    QTest::newRow("lblInfo") << "lblInfo"
+                             << "Label2"
+                             << "" << QRect(152, 368, 169, 73);
+    QTest::newRow("chkShowNum") << "chkShowNum"
+                                << "Show File Number"
+                                << "" << QRect(8, 384, 121, 25);
+    QTest::newRow("chkShowHelp") << "chkShowHelp"
+                                 << "Show Help"
+                                 << "" << QRect(8, 408, 121, 25);
+    QTest::newRow("chkSubDirs") << "chkSubDirs"
+                                << "Use Subdirectories"
+                                << "" << QRect(8, 432, 121, 25);
+}
+
+void tst_controlWindow::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, toolTip);
+    QFETCH(QRect, pixels);
+
+    TestServices t;
+    frmMain w(t.services);
+    auto *control = w.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget(), &w);
+    QCOMPARE(control->property("text").toString(), caption);
+    QCOMPARE(control->toolTip(), toolTip);
+    QCOMPARE(control->geometry(), pixels);
+    QVERIFY(control->isVisibleTo(&w));
+}
+
+void tst_controlWindow::windowSizeFollowsTwipsPerPixel_data()
+{
+    QTest::addColumn<float>("twipsPerPixel");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QRect>("delayBox");
+    QTest::newRow("96 dpi") << 15.0f << QSize(326, 457) << QRect(16, 288, 89, 19);
+    QTest::newRow("120 dpi, rounded to the nearest pixel") << 12.0f << QSize(408, 571) << QRect(20, 360, 111, 24);
+}
+
+void tst_controlWindow::windowSizeFollowsTwipsPerPixel()
+{
+    QFETCH(float, twipsPerPixel);
+    QFETCH(QSize, client);
+    QFETCH(QRect, delayBox);
+    TestServices t;
+    t.screen.twipsPerPixel = twipsPerPixel;
+    frmMain w(t.services);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Zel Slideshow"));
+    QCOMPARE(w.size(), client);
+    // The border is fixed: the user cannot resize the window.
+    QCOMPARE(w.minimumSize(), client);
+    QCOMPARE(w.maximumSize(), client);
+    QCOMPARE(w.Text1->geometry(), delayBox);
+}
+
+void tst_controlWindow::windowIsCentredWithInfoLabelBeforeCensus()
+{
+    TestServices t;
+    frmMain w(t.services);
+    QCOMPARE(w.lblInfo->text(), QStringLiteral("Label2"));
+    QVERIFY(w.lblInfo->autoFillBackground());
+    QCOMPARE(w.lblInfo->palette().color(QPalette::Window), QColor(255, 255, 192));
+    QVERIFY(!w.windowIcon().isNull());
+
+    w.Form_Load();
+    // The whole window, frame included, sits in the middle of the screen.
+    const QPoint offCentre = w.frameGeometry().center() - t.screen.area.center();
+    QVERIFY2(qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1,
+        qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+    QVERIFY(w.lblInfo->text() != QStringLiteral("Label2"));
+}
+
+void tst_controlWindow::tabOrderStartsAtDelayBox()
+{
+    TestServices t;
+    writeFiles(t, QStringLiteral("C:\\"), {"one.jpg"}); // so that Start is enabled and takes part
+    frmMain w(t.services);
+    w.Form_Load();
+    QVERIFY(w.cmdBegin->isEnabled());
+    QVERIFY(activate(w));
+    QCOMPARE(focusName(), QStringLiteral("Text1"));
+
+    const QStringList expected{"txtJump",
+        "Drive1",
+        "Dir1",
+        "cmdBegin",
+        "cmdEnd",
+        "chkRemember",
+        "cmdForget",
+        "cmdSave",
+        "chkRandom",
+        "chkShowFile",
+        "chkShowNum",
+        "chkShowHelp",
+        "Command1",
+        "chkSubDirs",
+        "Text1"};
+    QStringList visited;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.append(focusName());
+    }
+    QCOMPARE(visited, expected);
+}
+
+void tst_controlWindow::census_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("startEnabled");
+
+    QTest::newRow("3 GIF, 12 JPEG, no BMP") << numbered("anim", 3, ".gif") + numbered("photo", 12, ".jpg")
+                                            << "3 - GIF\r\n12 - JPEG\r\n0 - BMP\r\n\r\n15 Images" << true;
+    QTest::newRow("one picture among files that do not count")
+        << QStringList{"c.Jpg", ".hidden.jpg", "x.png", "notes.txt", "sub\\inner.jpg", "folder.gif\\deep.gif"}
+        << "0 - GIF\r\n1 - JPEG\r\n0 - BMP\r\n\r\n1 Images" << true;
+    QTest::newRow("either case of the ending, each file once")
+        << QStringList{"a.bmp", "B.BMP", "c.Bmp", "d.GIF", "e.JPG"} << censusText(1, 1, 3) << true;
+    QTest::newRow("no picture") << QStringList{"readme.txt", "x.png", "y.jpeg"} << censusText(0, 0, 0) << false;
+    QTest::newRow("empty folder") << QStringList{} << censusText(0, 0, 0) << false;
+}
+
+void tst_controlWindow::census()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, text);
+    QFETCH(bool, startEnabled);
+    TestServices t;
+    const QString folder = QStringLiteral("D:\\pictures");
+    t.makeFolder(folder);
+    for (const QString &file : files) {
+        const QString name = file.section(u'\\', -1);
+        const QString sub = file.section(u'\\', 0, -2);
+        writeFiles(t, sub.isEmpty() ? folder : folder + u'\\' + sub, {name});
+    }
+    frmMain w(t.services);
+    w.Form_Load();
+    w.Dir1->setPath(folder);
+
+    QCOMPARE(w.Dir1->path(), folder);
+    QCOMPARE(w.lblInfo->text(), text);
+    QCOMPARE(w.cmdBegin->isEnabled(), startEnabled);
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+}
+
+void tst_controlWindow::subfoldersOptionEnablesStart()
+{
+    TestServices t;
+    writeFiles(t, QStringLiteral("D:\\albums\\summer"), {"beach.jpg"});
+    frmMain w(t.services);
+    w.Form_Load();
+    w.Dir1->setPath(QStringLiteral("D:\\albums"));
+    QCOMPARE(checkValue(w.chkSubDirs), 0);
+    QCOMPARE(w.lblInfo->text(), censusText(0, 0, 0));
+    QVERIFY(!w.cmdBegin->isEnabled());
+
+    // The indicator sits at the left edge; a click there is what a user does.
+    const QPoint indicator(6, w.chkSubDirs->height() / 2);
+    QTest::mouseClick(w.chkSubDirs, Qt::LeftButton, {}, indicator);
+    QCOMPARE(checkValue(w.chkSubDirs), 1);
+    QVERIFY(w.cmdBegin->isEnabled());
+    QCOMPARE(w.lblInfo->text(), censusText(0, 0, 0)); // the label never counts subfolders
+
+    QTest::mouseClick(w.chkSubDirs, Qt::LeftButton, {}, indicator);
+    QCOMPARE(checkValue(w.chkSubDirs), 0);
+    QVERIFY(!w.cmdBegin->isEnabled());
+    QCOMPARE(w.lblInfo->text(), censusText(0, 0, 0));
+}
+
+void tst_controlWindow::jumpBoxFollowsEveryFolderChange()
+{
+    TestServices t;
+    t.makeFolder(QStringLiteral("C:\\a\\b"));
+    writeFiles(t, QStringLiteral("D:\\"), {"d.gif"});
+    frmMain w(t.services);
+    w.Form_Load();
+    QCOMPARE(w.txtJump->text(), w.Dir1->path());
+
+    w.Dir1->setPath(QStringLiteral("C:\\a"));
+    QCOMPARE(w.txtJump->text(), QStringLiteral("C:\\a"));
+
+    // Opening a listed folder with a double click.
+    QListWidgetItem *item = folderItem(w.Dir1, QStringLiteral("b"));
+    QVERIFY(item);
+    const QPoint at = w.Dir1->viewport()->mapTo(&w, w.Dir1->visualItemRect(item).center());
+    QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, {}, at);
+    QTRY_COMPARE(w.Dir1->path(), QStringLiteral("C:\\a\\b"));
+    QCOMPARE(w.txtJump->text(), QStringLiteral("C:\\a\\b"));
+
+    // Picking another drive.
+    QTest::keyClick(w.Drive1, Qt::Key_D);
+    QCOMPARE(w.Drive1->drive(), QChar(u'D'));
+    QCOMPARE(w.Dir1->path(), QStringLiteral("D:\\"));
+    QCOMPARE(w.txtJump->text(), QStringLiteral("D:\\"));
+    QCOMPARE(w.lblInfo->text(), censusText(1, 0, 0));
+
+    // Back on C: (the entry above), the drive's last folder comes back.
+    QTest::keyClick(w.Drive1, Qt::Key_Up);
+    QCOMPARE(w.Dir1->path(), QStringLiteral("C:\\a\\b"));
+    QCOMPARE(w.txtJump->text(), QStringLiteral("C:\\a\\b"));
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+}
+
+void tst_controlWindow::driveWithoutMediumFallsBackToProgramDrive()
+{
+    TestServices t;
+    writeFiles(t, QStringLiteral("C:\\"), {"one.jpg", "two.jpg"});
+    t.makeFolder(QStringLiteral("D:\\empty"));
+    frmMain w(t.services);
+    w.Form_Load();
+    QCOMPARE(w.Dir1->path(), QStringLiteral("C:\\"));
+    w.Dir1->setPath(QStringLiteral("D:\\empty"));
+    QCOMPARE(w.lblInfo->text(), censusText(0, 0, 0));
+
+    QTest::keyClick(w.Drive1, Qt::Key_E);
+
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+    QCOMPARE(w.Drive1->drive(), QChar(u'C'));
+    QCOMPARE(w.Drive1->currentText(), QStringLiteral("c: [/]"));
+    QCOMPARE(w.Dir1->path(), QStringLiteral("C:\\"));
+    QCOMPARE(w.txtJump->text(), QStringLiteral("C:\\"));
+    QCOMPARE(w.lblInfo->text(), censusText(0, 2, 0));
+    QVERIFY(w.cmdBegin->isEnabled());
+}
+
+void tst_controlWindow::jumpToAnotherDriveEndsOnChosenFolder_data()
+{
+    QTest::addColumn<bool>("visitedDriveBefore");
+    QTest::newRow("drive never opened") << false;
+    QTest::newRow("drive opened before at its root") << true;
+}
+
+void tst_controlWindow::jumpToAnotherDriveEndsOnChosenFolder()
+{
+    QFETCH(bool, visitedDriveBefore);
+    TestServices t;
+    writeFiles(t, QStringLiteral("D:\\deep\\pics"), {"p.bmp"});
+    frmMain w(t.services);
+    w.Form_Load();
+    if (visitedDriveBefore) {
+        w.Dir1->setPath(QStringLiteral("D:\\"));
+        w.Dir1->setPath(QStringLiteral("C:\\"));
+        QCOMPARE(w.Drive1->drive(), QChar(u'C'));
+    }
+    QVERIFY(activate(w));
+
+    w.txtJump->setFocus();
+    QTRY_COMPARE(w.txtJump->selectedText(), w.txtJump->text());
+    QTest::keyClicks(w.txtJump, QStringLiteral("D:\\deep\\pics"));
+    QTest::keyClick(w.txtJump, Qt::Key_Return);
+
+    QCOMPARE(w.Dir1->path(), QStringLiteral("D:\\deep\\pics"));
+    QCOMPARE(w.Drive1->drive(), QChar(u'D'));
+    QCOMPARE(w.txtJump->text(), QStringLiteral("D:\\deep\\pics"));
+    QCOMPARE(w.lblInfo->text(), censusText(0, 0, 1));
+    QCOMPARE(focusName(), QStringLiteral("cmdBegin"));
+}
+
+void tst_controlWindow::delayBoxFiltersTyping_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letters") << "a1b2Z"
+                             << "12";
+    QTest::newRow("exponent letter") << "1e3"
+                                     << "13";
+    QTest::newRow("minus sign") << "-3"
+                                << "3";
+    QTest::newRow("plus sign") << "+3"
+                               << "3";
+    QTest::newRow("comma") << "1,5"
+                           << "15";
+    QTest::newRow("space") << " 1 5"
+                           << "15";
+    QTest::newRow("digits and point") << "2.5"
+                                      << "2.5";
+    QTest::newRow("backspace") << "123\b"
+                               << "12";
+    QTest::newRow("at most five characters") << "1234567"
+                                             << "12345";
+    QTest::newRow("at most five, points included") << "1.2.3.4"
+                                                   << "1.2.3";
+}
+
+void tst_controlWindow::delayBoxFiltersTyping()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    TestServices t;
+    frmMain w(t.services);
+    w.Form_Load();
+    w.Text1->clear();
+    QTest::keyClicks(w.Text1, typed);
+    QCOMPARE(w.Text1->text(), text);
+}
+
+void tst_controlWindow::delayBoxFiltersPaste_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letter and digit refused") << "a1"
+                                              << "7";
+    QTest::newRow("minus refused") << "-1"
+                                   << "7";
+    QTest::newRow("too long refused") << "12345"
+                                      << "7";
+    QTest::newRow("digits and point taken") << "2.5"
+                                            << "72.5";
+}
+
+void tst_controlWindow::delayBoxFiltersPaste()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QString, text);
+    TestServices t;
+    frmMain w(t.services);
+    w.Form_Load();
+    QVERIFY(activate(w));
+    w.Text1->setFocus();
+    w.Text1->clear();
+    QTest::keyClicks(w.Text1, QStringLiteral("7"));
+    QGuiApplication::clipboard()->setText(clipboard);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    QTest::keyClick(w.Text1, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.Text1->text(), text);
+}
+
+void tst_controlWindow::delayBoxNormalisesOnFocusLoss_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("leading zeros") << "007"
+                                   << "7";
+    QTest::newRow("trailing zero") << "2.50"
+                                   << "2.5";
+    QTest::newRow("no digit before the point") << ".5"
+                                               << "0.5";
+    QTest::newRow("point without fraction") << "3."
+                                            << "3";
+    QTest::newRow("second point ends the number") << "1.2.3"
+                                                  << "1.2";
+    QTest::newRow("empty") << ""
+                           << "0";
+    QTest::newRow("lone point") << "."
+                                << "0";
+    QTest::newRow("zero with fraction") << "0.0"
+                                        << "0";
+    QTest::newRow("zeros around a fraction") << "00.10"
+                                             << "0.1";
+    QTest::newRow("already plain") << "10"
+                                   << "10";
+}
+
+void tst_controlWindow::delayBoxNormalisesOnFocusLoss()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    TestServices t;
+    frmMain w(t.services);
+    w.Form_Load();
+    QVERIFY(activate(w));
+    QCOMPARE(focusName(), QStringLiteral("Text1"));
+    w.Text1->clear();
+    QTest::keyClicks(w.Text1, typed);
+    QCOMPARE(w.Text1->text(), typed);
+
+    QTest::keyClick(w.Text1, Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("txtJump"));
+    QCOMPARE(w.Text1->text(), text);
+}
+
+void tst_controlWindow::startRefusesZeroDelay_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("0") << "0";
+    QTest::newRow("0.0") << "0.0";
+    QTest::newRow("empty") << "";
+    QTest::newRow("lone point") << ".";
+}
+
+void tst_controlWindow::startRefusesZeroDelay()
+{
+    QFETCH(QString, typed);
+    TestServices t;
+    writeFiles(t, QStringLiteral("C:\\"), {"one.jpg"});
+    frmMain w(t.services);
+    w.Form_Load();
+    QVERIFY(activate(w));
+    w.Text1->clear();
+    QTest::keyClicks(w.Text1, typed);
+
+    bool shownWhileBoxOpen = false;
+    t.messageBoxes.onShow = [&](const RecordingMessageBoxes::Message &) {
+        shownWhileBoxOpen = w.isVisible();
+    };
+    QTest::mouseClick(w.cmdBegin, Qt::LeftButton);
+
+    QCOMPARE(t.messageBoxes.messages.size(), 1);
+    QCOMPARE(t.messageBoxes.messages.first().text, zeroMessage);
+    QCOMPARE(t.messageBoxes.messages.first().title, QStringLiteral("Zero"));
+    QCOMPARE(t.messageBoxes.messages.first().icon, platform::MessageIcon::None);
+    QVERIFY(shownWhileBoxOpen);
+
+    // Leaving the box for the button wrote it back as 0; it comes back focused and selected for retyping.
+    QCOMPARE(w.Text1->text(), QStringLiteral("0"));
+    QCOMPARE(focusName(), QStringLiteral("Text1"));
+    QCOMPARE(w.Text1->selectedText(), QStringLiteral("0"));
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.showWindow());
+    QVERIFY(!w.progressWindow());
+    QCOMPARE(t.programEnd.ends, 0);
+}
+
+void tst_controlWindow::jumpBox_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("typedAsHostPath");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<QString>("focusAfter");
+
+    const QString start = QStringLiteral("C:\\start");
+    QTest::newRow("Enter: folder with pictures") << "enter"
+                                                 << "D:\\pics" << false << "D:\\pics" << 2 << "cmdBegin";
+    QTest::newRow("Enter: lower case drive, dots") << "enter"
+                                                   << "d:\\pics\\x\\.." << false << "D:\\pics" << 2 << "cmdBegin";
+    QTest::newRow("Enter: folder without pictures") << "enter"
+                                                    << "D:\\empty" << false << "D:\\empty" << 0 << "txtJump";
+    QTest::newRow("Enter: host path") << "enter"
+                                      << "D:\\pics" << true << "D:\\pics" << 2 << "cmdBegin";
+    QTest::newRow("Enter: host path outside every drive") << "enter"
+                                                          << "/not/a/drive/here" << false << start << 1 << "txtJump";
+    QTest::newRow("Enter: missing folder") << "enter"
+                                           << "D:\\missing" << false << start << 1 << "txtJump";
+    QTest::newRow("Enter: unknown drive") << "enter"
+                                          << "Q:\\pics" << false << start << 1 << "txtJump";
+    QTest::newRow("Enter: drive without medium") << "enter"
+                                                 << "E:\\" << false << start << 1 << "txtJump";
+    QTest::newRow("Enter: not a path") << "enter"
+                                       << "pictures" << false << start << 1 << "txtJump";
+    QTest::newRow("Enter: empty") << "enter"
+                                  << "" << false << start << 1 << "txtJump";
+    QTest::newRow("leaving: folder with pictures") << "tab"
+                                                   << "D:\\pics" << false << "D:\\pics" << 2 << "Drive1";
+    QTest::newRow("leaving: host path") << "tab"
+                                        << "D:\\empty" << true << "D:\\empty" << 0 << "Drive1";
+    QTest::newRow("leaving: missing folder") << "tab"
+                                             << "C:\\start\\gone" << false << start << 1 << "Drive1";
+    QTest::newRow("leaving: unknown drive") << "tab"
+                                            << "Q:\\" << false << start << 1 << "Drive1";
+}
+
+void tst_controlWindow::jumpBox()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, typed);
+    QFETCH(bool, typedAsHostPath);
+    QFETCH(QString, folder);
+    QFETCH(int, pictures);
+    QFETCH(QString, focusAfter);
+
+    TestServices t;
+    writeFiles(t, QStringLiteral("C:\\start"), {"s.gif"});
+    writeFiles(t, QStringLiteral("D:\\pics"), {"p1.jpg", "p2.jpg"});
+    t.makeFolder(QStringLiteral("D:\\empty"));
+    frmMain w(t.services);
+    w.Form_Load();
+    w.Dir1->setPath(QStringLiteral("C:\\start"));
+    const QString startCensus = w.lblInfo->text();
+    QVERIFY(activate(w));
+
+    w.txtJump->setFocus();
+    QTRY_COMPARE(w.txtJump->selectedText(), QStringLiteral("C:\\start"));
+    QTest::keyClick(w.txtJump, Qt::Key_Delete);
+    QTest::keyClicks(w.txtJump, typedAsHostPath ? t.host(typed) : typed);
+    QTest::keyClick(w.txtJump, key == u"enter" ? Qt::Key_Return : Qt::Key_Tab);
+
+    QCOMPARE(w.Dir1->path(), folder);
+    QCOMPARE(w.txtJump->text(), folder);
+    QCOMPARE(w.Drive1->drive(), folder[0]);
+    QVERIFY2(
+        w.lblInfo->text().endsWith(QStringLiteral("\r\n\r\n%1 Images").arg(pictures)), qPrintable(w.lblInfo->text()));
+    if (folder == u"C:\\start")
+        QCOMPARE(w.lblInfo->text(), startCensus);
+    QCOMPARE(w.cmdBegin->isEnabled(), pictures > 0);
+    QCOMPARE(focusName(), focusAfter);
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+    QVERIFY(!w.showWindow());
+}
+
+void tst_controlWindow::jumpToCurrentFolderRecounts()
+{
+    TestServices t;
+    t.makeFolder(QStringLiteral("D:\\growing"));
+    frmMain w(t.services);
+    w.Form_Load();
+    w.Dir1->setPath(QStringLiteral("D:\\growing"));
+    QVERIFY(!w.cmdBegin->isEnabled());
+    QVERIFY(activate(w));
+
+    // A picture arrives; Enter on the unchanged path counts again although the folder list did not move.
+    writeFiles(t, QStringLiteral("D:\\growing"), {"new.jpg"});
+    w.txtJump->setFocus();
+    QTest::keyClick(w.txtJump, Qt::Key_Return);
+    QCOMPARE(w.lblInfo->text(), censusText(0, 1, 0));
+    QVERIFY(w.cmdBegin->isEnabled());
+    QCOMPARE(focusName(), QStringLiteral("cmdBegin"));
+}
+
+void tst_controlWindow::clickIntoJumpBoxSelectsAll()
+{
+    TestServices t;
+    t.makeFolder(QStringLiteral("D:\\some\\folder"));
+    frmMain w(t.services);
+    w.Form_Load();
+    w.Dir1->setPath(QStringLiteral("D:\\some\\folder"));
+    QVERIFY(activate(w));
+    QCOMPARE(focusName(), QStringLiteral("Text1"));
+
+    // A click in the middle of the text would place the cursor there; the box selects all of it instead.
+    QTest::mouseClick(w.txtJump, Qt::LeftButton, {}, w.txtJump->rect().center());
+    QCOMPARE(focusName(), QStringLiteral("txtJump"));
+    QTRY_COMPARE(w.txtJump->selectedText(), QStringLiteral("D:\\some\\folder"));
+    QTest::keyClicks(w.txtJump, QStringLiteral("C:\\"));
+    QCOMPARE(w.txtJump->text(), QStringLiteral("C:\\"));
+}
+
+void tst_controlWindow::startLaunchesShow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("delay");
+    QTest::newRow("Alt+S") << "alt+s"
+                           << "0.5";
+    QTest::newRow("Enter in the jump box, then Enter on Start") << "enter"
+                                                                << "2";
+}
+
+void tst_controlWindow::startLaunchesShow()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, delay);
+    TestServices t;
+    const QString folder = QStringLiteral("D:\\show");
+    t.makeFolder(folder);
+    QVERIFY(writePicture(t.host(folder + QStringLiteral("\\only.jpg")), QSize(40, 30)));
+    frmMain w(t.services);
+    w.Form_Load();
+    QVERIFY(activate(w));
+    w.Text1->clear();
+    QTest::keyClicks(w.Text1, delay);
+
+    if (how == u"alt+s") {
+        w.Dir1->setPath(folder);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    } else {
+        w.txtJump->setFocus();
+        QTRY_VERIFY(w.txtJump->hasSelectedText());
+        QTest::keyClicks(w.txtJump, folder);
+        QTest::keyClick(w.txtJump, Qt::Key_Return);
+        QCOMPARE(focusName(), QStringLiteral("cmdBegin"));
+        QVERIFY(!w.showWindow());
+        QTest::keyClick(w.cmdBegin, Qt::Key_Return);
+    }
+    QTRY_VERIFY(w.showWindow());
+    QVERIFY(!w.isVisible());
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+    QCOMPARE(w.Text1->text(), delay);
+
+    w.showWindow()->Form_DblClick();
+    QTRY_VERIFY(w.isVisible());
+    QCOMPARE(t.programEnd.ends, 0);
+}
 
 QTEST_MAIN(tst_controlWindow)
 #include "tst_controlWindow.moc"

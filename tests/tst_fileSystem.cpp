@@ -1,8 +1,825 @@
+#include "platform/FileSystem.h"
+#include "platform/RuntimeError.h"
+#include "platform/hostNames.h"
+#include "support/TestServices.h"
+#include "support/pictureFiles.h"
+
+#include <QFile>
 #include <QTest>
 
-class tst_fileSystem : public QObject {
-    Q_OBJECT
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using platform::ErrorNumber;
+using platform::FileSystem;
+
+Q_DECLARE_METATYPE(platform::ErrorNumber)
+
+namespace
+{
+
+// Drives laid out like the real program's: C: is the root, D: a volume at /mnt and E: a volume mounted inside it.
+FileSystem rootLayout(QByteArray workingFolder = "/", QByteArray programFolder = "/")
+{
+    return FileSystem({{u'C', "/", QStringLiteral("/")},
+                          {u'D', "/mnt", QStringLiteral("mnt")},
+                          {u'E', "/mnt/usb", QStringLiteral("usb")}},
+        std::move(workingFolder),
+        std::move(programFolder));
+}
+
+template <typename Call> std::optional<ErrorNumber> errorOf(Call call)
+{
+    try {
+        call();
+    } catch (const platform::RuntimeError &error) {
+        return error.number();
+    }
+    return std::nullopt;
+}
+
+QString rootPath(const TestServices &s)
+{
+    return s.root.path();
+}
+
+// Rows name native paths inside the temporary folder as "{root}/...".
+QString withRoot(const TestServices &s, QString text)
+{
+    return text.replace(QStringLiteral("{root}"), rootPath(s));
+}
+
+QByteArray hostOf(const TestServices &s, const QString &programPath)
+{
+    return s.fileSystem.hostPath(programPath);
+}
+
+// Raw POSIX calls, so that names can be any bytes and entries any kind.
+bool createFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+bool makeFolder(const QByteArray &path)
+{
+    return ::mkdir(path.constData(), 0755) == 0;
+}
+
+bool setMode(const QByteArray &path, mode_t mode)
+{
+    return ::chmod(path.constData(), mode) == 0;
+}
+
+bool makeLink(const QByteArray &target, const QByteArray &path)
+{
+    return ::symlink(target.constData(), path.constData()) == 0;
+}
+
+bool makeFifo(const QByteArray &path)
+{
+    return ::mkfifo(path.constData(), 0644) == 0;
+}
+
+bool makeSocket(const QByteArray &path)
+{
+    sockaddr_un address{};
+    if (std::size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// Removes host entries on leaving a scope: the temporary folder's own clean-up cannot name non-UTF-8 entries.
+class RemoveOnExit
+{
+public:
+    ~RemoveOnExit()
+    {
+        for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
+            if (::unlink(it->constData()) != 0)
+                ::rmdir(it->constData());
+        }
+    }
+    QList<QByteArray> paths;
 };
 
-QTEST_MAIN(tst_fileSystem)
+bool picture(const QByteArray &path)
+{
+    return writePicture(QFile::decodeName(path), QSize(4, 4));
+}
+
+QStringList listed(FileSystem &fileSystem, const QString &pattern, int mask)
+{
+    QStringList names;
+    for (QString name = fileSystem.firstEntry(pattern, mask); !name.isEmpty(); name = fileSystem.nextEntry())
+        names.append(name);
+    return names;
+}
+
+// One entry of every kind the attribute bits tell apart, in C:\scene.
+bool buildAttributeScene(const TestServices &s)
+{
+    const QByteArray at = hostOf(s, QStringLiteral("C:\\scene")) + '/';
+    return makeFolder(at) && picture(at + "photo.jpg") && createFile(at + ".hidden.jpg")
+        && createFile(at + "locked.jpg") && setMode(at + "locked.jpg", 0444) && createFile(at + ".locked")
+        && setMode(at + ".locked", 0444) && makeFolder(at + "Album") && makeFolder(at + ".thumbs")
+        && makeFolder(at + "ReadOnly") && setMode(at + "ReadOnly", 0555) && makeFolder(at + ".sealed")
+        && setMode(at + ".sealed", 0555) && makeFifo(at + "pipe") && makeSocket(at + "socket")
+        && makeLink("/dev/null", at + "null") && makeLink("Album", at + "AlbumLink")
+        && makeLink("photo.jpg", at + "photoLink.jpg") && makeLink("Album", at + ".hiddenLink")
+        && makeLink("missing", at + "broken");
+}
+
+// Files, folders and special entries for the enumeration masks, in C:\list.
+bool buildListingScene(const TestServices &s)
+{
+    const QByteArray at = hostOf(s, QStringLiteral("C:\\list")) + '/';
+    return makeFolder(at) && picture(at + "a.jpg") && createFile(at + "B.txt") && picture(at + "c.JPG")
+        && picture(at + ".hidden.jpg") && makeFolder(at + "Sub") && makeFolder(at + ".hsub") && makeFifo(at + "pipe")
+        && makeLink("Sub", at + "subLink") && makeLink("missing", at + "broken");
+}
+
+} // namespace
+
+class tst_fileSystem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void programAndHostPaths_data();
+    void programAndHostPaths();
+    void hostToProgramOnly_data();
+    void hostToProgramOnly();
+    void hostPathKeepsLooseForms();
+    void testDrivesMapToTheirFolders_data();
+    void testDrivesMapToTheirFolders();
+    void driveLettersIgnoreCase();
+    void mountedDrivesStartWithRoot();
+
+    void normalPath_data();
+    void normalPath();
+    void relativeToWorkingFolder_data();
+    void relativeToWorkingFolder();
+    void workingAndProgramFolders();
+    void badPaths_data();
+    void badPaths();
+
+    void attributes_data();
+    void attributes();
+    void unreadableAttributes_data();
+    void unreadableAttributes();
+    void isFolder_data();
+    void isFolder();
+
+    void enumerationMasks_data();
+    void enumerationMasks();
+    void enumerationIgnoresCaseInOrder();
+    void enumerationRestartsAndEnds();
+    void subfolders();
+    void countFiles_data();
+    void countFiles();
+    void namesThatAreNotUtf8();
+    void namesWithBackslashesAreSkipped();
+
+    void matchesWildcard_data();
+    void matchesWildcard();
+    void hostNameRoundTrip_data();
+    void hostNameRoundTrip();
+};
+
+void tst_fileSystem::programAndHostPaths_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QByteArray>("host");
+
+    QTest::newRow("root") << "C:\\" << QByteArray("/");
+    QTest::newRow("folder") << "C:\\home\\me" << QByteArray("/home/me");
+    QTest::newRow("spaces and dots") << "C:\\home\\me\\my pics.2024" << QByteArray("/home/me/my pics.2024");
+    QTest::newRow("volume root") << "D:\\" << QByteArray("/mnt");
+    QTest::newRow("name starting like a mount point") << "D:\\usbstick" << QByteArray("/mnt/usbstick");
+    QTest::newRow("nested volume root") << "E:\\" << QByteArray("/mnt/usb");
+    QTest::newRow("nested volume file") << "E:\\DCIM\\a.jpg" << QByteArray("/mnt/usb/DCIM/a.jpg");
+    QTest::newRow("next to a mount point") << "C:\\mnt2" << QByteArray("/mnt2");
+    QTest::newRow("multibyte name") << QStringLiteral("C:\\caf\u00e9") << QByteArray("/caf\xC3\xA9");
+    QTest::newRow("stray byte") << QStringLiteral("C:\\caf") + QChar(0xDCE9) << QByteArray("/caf\xE9");
+}
+
+void tst_fileSystem::programAndHostPaths()
+{
+    QFETCH(QString, program);
+    QFETCH(QByteArray, host);
+    const FileSystem fileSystem = rootLayout();
+
+    QCOMPARE(fileSystem.hostPath(program), host);
+    QCOMPARE(fileSystem.programPath(host), program);
+    QCOMPARE(fileSystem.normalPath(program), program);
+    // the same folder pasted as a native path
+    QCOMPARE(fileSystem.normalPath(platform::decodeHostName(host)), program);
+}
+
+void tst_fileSystem::hostToProgramOnly_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QString>("program");
+
+    QTest::newRow("trailing slash") << QByteArray("/mnt/usb/") << "E:\\";
+    QTest::newRow("doubled slashes and dot") << QByteArray("/home//me/./x") << "C:\\home\\me\\x";
+    QTest::newRow("dot-dot out of a nested volume") << QByteArray("/mnt/usb/../x") << "D:\\x";
+    QTest::newRow("dot-dot to a volume root") << QByteArray("/mnt/usb/..") << "D:\\";
+    QTest::newRow("dot-dot above the root") << QByteArray("/../home") << "C:\\home";
+    QTest::newRow("relative") << QByteArray("home/me") << QString();
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("backslash in a name") << QByteArray("/home/a\\b") << QString();
+}
+
+void tst_fileSystem::hostToProgramOnly()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(QString, program);
+
+    QCOMPARE(rootLayout().programPath(host), program);
+}
+
+void tst_fileSystem::hostPathKeepsLooseForms()
+{
+    const FileSystem fileSystem = rootLayout();
+
+    QCOMPARE(fileSystem.hostPath(QStringLiteral("c:\\Home")), QByteArray("/Home"));
+    QCOMPARE(fileSystem.hostPath(QStringLiteral("D:\\a\\\\b\\")), QByteArray("/mnt/a/b"));
+    QCOMPARE(fileSystem.hostPath(QStringLiteral("E:")), QByteArray("/mnt/usb"));
+}
+
+void tst_fileSystem::testDrivesMapToTheirFolders_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("host");
+
+    QTest::newRow("C: root") << "C:\\"
+                             << "{root}/c";
+    QTest::newRow("C: file") << "C:\\Pics\\a.jpg"
+                             << "{root}/c/Pics/a.jpg";
+    QTest::newRow("D: root") << "D:\\"
+                             << "{root}/d";
+    QTest::newRow("D: folder") << "D:\\DCIM"
+                               << "{root}/d/DCIM";
+    QTest::newRow("E: without medium") << "E:\\x"
+                                       << "{root}/no-medium/x";
+}
+
+void tst_fileSystem::testDrivesMapToTheirFolders()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, host);
+    TestServices s;
+    const QByteArray hostPath = QFile::encodeName(withRoot(s, host));
+
+    QCOMPARE(s.fileSystem.hostPath(program), hostPath);
+    QCOMPARE(s.fileSystem.programPath(hostPath), program);
+}
+
+void tst_fileSystem::driveLettersIgnoreCase()
+{
+    TestServices s;
+    const platform::FileSystem &fileSystem = s.fileSystem;
+
+    QCOMPARE(fileSystem.drives().first().letter, QChar(u'C'));
+    QVERIFY(fileSystem.drive(u'd'));
+    QCOMPARE(fileSystem.drive(u'd')->volumeName, QStringLiteral("CARD"));
+    QCOMPARE(fileSystem.drive(u'd')->mountPoint, fileSystem.drive(u'D')->mountPoint);
+    QVERIFY(!fileSystem.drive(u'Q'));
+    QCOMPARE(fileSystem.hostPath(QStringLiteral("d:\\x")), fileSystem.hostPath(QStringLiteral("D:\\x")));
+    // sibling folders whose names share a beginning do not belong to the drive
+    QCOMPARE(fileSystem.programPath(QFile::encodeName(rootPath(s) + QStringLiteral("/cc/x"))), QString());
+    QCOMPARE(fileSystem.programPath(QFile::encodeName(rootPath(s))), QString());
+}
+
+void tst_fileSystem::mountedDrivesStartWithRoot()
+{
+    const QList<platform::Drive> drives = FileSystem::mountedDrives();
+
+    QVERIFY(!drives.isEmpty());
+    QCOMPARE(drives.first().letter, QChar(u'C'));
+    QCOMPARE(drives.first().mountPoint, QByteArray("/"));
+    for (qsizetype i = 1; i < drives.size(); ++i) {
+        QCOMPARE(drives[i].letter, QChar(char16_t(u'C' + i)));
+        const QByteArray &point = drives[i].mountPoint;
+        QVERIFY2(point.startsWith("/media/") || point.startsWith("/run/media/") || point.startsWith("/mnt"),
+            point.constData());
+        if (i > 1)
+            QVERIFY(drives[i - 1].mountPoint < point);
+    }
+}
+
+void tst_fileSystem::normalPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("root") << "C:\\"
+                          << "C:\\";
+    QTest::newRow("lower-case letter") << "c:\\Pics"
+                                       << "C:\\Pics";
+    QTest::newRow("forward slashes") << "C:/Pics/2024/"
+                                     << "C:\\Pics\\2024";
+    QTest::newRow("doubled and trailing backslashes") << "C:\\Pics\\\\2024\\\\"
+                                                      << "C:\\Pics\\2024";
+    QTest::newRow("dot and dot-dot") << "C:\\Pics\\.\\old\\..\\2024"
+                                     << "C:\\Pics\\2024";
+    QTest::newRow("above the root") << "C:\\..\\..\\Pics"
+                                    << "C:\\Pics";
+    QTest::newRow("bare drive") << "C:"
+                                << "C:\\";
+    QTest::newRow("drive-relative") << "C:Pics"
+                                    << "C:\\Pics";
+    QTest::newRow("other drive bare") << "d:"
+                                      << "D:\\";
+    QTest::newRow("drive without medium") << "E:\\DCIM"
+                                          << "E:\\DCIM";
+    QTest::newRow("native folder") << "{root}/c/Pics"
+                                   << "C:\\Pics";
+    QTest::newRow("native drive folder") << "{root}/d"
+                                         << "D:\\";
+    QTest::newRow("native with dot-dot") << "{root}/d/../c/Pics"
+                                         << "C:\\Pics";
+    QTest::newRow("native with trailing slash") << "{root}/d/DCIM/"
+                                                << "D:\\DCIM";
+}
+
+void tst_fileSystem::normalPath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    TestServices s;
+
+    QCOMPARE(s.fileSystem.normalPath(withRoot(s, path)), expected);
+}
+
+void tst_fileSystem::relativeToWorkingFolder_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("bare working drive") << "E:"
+                                        << "E:\\DCIM";
+    QTest::newRow("lower-case relative") << "e:100"
+                                         << "E:\\DCIM\\100";
+    QTest::newRow("up from the working folder") << "E:..\\Music"
+                                                << "E:\\Music";
+    QTest::newRow("dot") << "E:."
+                         << "E:\\DCIM";
+    QTest::newRow("absolute on the working drive") << "E:\\x"
+                                                   << "E:\\x";
+    QTest::newRow("other drive bare") << "C:"
+                                      << "C:\\";
+    QTest::newRow("other drive relative") << "c:home"
+                                          << "C:\\home";
+    QTest::newRow("drive holding the working drive") << "D:"
+                                                     << "D:\\";
+}
+
+void tst_fileSystem::relativeToWorkingFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+
+    QCOMPARE(rootLayout("/mnt/usb/DCIM").normalPath(path), expected);
+}
+
+void tst_fileSystem::workingAndProgramFolders()
+{
+    const FileSystem fileSystem = rootLayout("/mnt/usb/DCIM/", "/opt/zel");
+
+    QCOMPARE(fileSystem.workingFolder(), QStringLiteral("E:\\DCIM"));
+    QCOMPARE(fileSystem.programFolder(), QStringLiteral("C:\\opt\\zel"));
+    QCOMPARE(fileSystem.currentFolder(u'e'), QStringLiteral("E:\\DCIM"));
+    QCOMPARE(fileSystem.currentFolder(u'D'), QStringLiteral("D:\\"));
+}
+
+void tst_fileSystem::badPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<ErrorNumber>("error");
+
+    QTest::newRow("empty") << "" << ErrorNumber::BadFileName;
+    QTest::newRow("no drive") << "Pics\\a.jpg" << ErrorNumber::BadFileName;
+    QTest::newRow("network path") << "\\\\server\\share" << ErrorNumber::BadFileName;
+    QTest::newRow("digit for a letter") << "1:\\Pics" << ErrorNumber::BadFileName;
+    QTest::newRow("non-ASCII letter") << QStringLiteral("\u00c4:\\Pics") << ErrorNumber::BadFileName;
+    QTest::newRow("colon first") << ":\\Pics" << ErrorNumber::BadFileName;
+    QTest::newRow("native outside the drives") << "/" << ErrorNumber::BadFileName;
+    QTest::newRow("native leaving the drives") << "{root}/c/../../x" << ErrorNumber::BadFileName;
+    QTest::newRow("unknown drive") << "Q:\\Pics" << ErrorNumber::DeviceUnavailable;
+    QTest::newRow("unknown bare drive") << "q:" << ErrorNumber::DeviceUnavailable;
+}
+
+void tst_fileSystem::badPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(ErrorNumber, error);
+    TestServices s;
+    path = withRoot(s, path);
+
+    QCOMPARE(errorOf([&] {
+        (void)s.fileSystem.normalPath(path);
+    }),
+        error);
+    QCOMPARE(errorOf([&] {
+        (void)s.fileSystem.hostPath(path);
+    }),
+        error);
+    QCOMPARE(errorOf([&] {
+        (void)s.fileSystem.attributes(path);
+    }),
+        error);
+}
+
+void tst_fileSystem::attributes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("expected");
+
+    namespace a = platform::attribute;
+    QTest::newRow("drive root") << "C:\\" << a::directory;
+    QTest::newRow("card root") << "D:\\" << a::directory;
+    QTest::newRow("plain file") << "C:\\scene\\photo.jpg" << a::archive;
+    QTest::newRow("hidden file") << "C:\\scene\\.hidden.jpg" << (a::archive | a::hidden);
+    QTest::newRow("read-only file") << "C:\\scene\\locked.jpg" << (a::archive | a::readOnly);
+    QTest::newRow("hidden read-only file") << "C:\\scene\\.locked" << (a::archive | a::hidden | a::readOnly);
+    QTest::newRow("folder") << "C:\\scene\\Album" << a::directory;
+    QTest::newRow("lower-case drive") << "c:\\scene\\Album" << a::directory;
+    QTest::newRow("hidden folder") << "C:\\scene\\.thumbs" << (a::directory | a::hidden);
+    QTest::newRow("read-only folder") << "C:\\scene\\ReadOnly" << (a::directory | a::readOnly);
+    QTest::newRow("hidden read-only folder") << "C:\\scene\\.sealed" << (a::directory | a::hidden | a::readOnly);
+    QTest::newRow("fifo") << "C:\\scene\\pipe" << a::system;
+    QTest::newRow("socket") << "C:\\scene\\socket" << a::system;
+    QTest::newRow("linked device") << "C:\\scene\\null" << (a::system | a::reparsePoint);
+    QTest::newRow("linked folder") << "C:\\scene\\AlbumLink" << (a::directory | a::reparsePoint);
+    QTest::newRow("linked file") << "C:\\scene\\photoLink.jpg" << (a::archive | a::reparsePoint);
+    QTest::newRow("hidden linked folder") << "C:\\scene\\.hiddenLink" << (a::directory | a::hidden | a::reparsePoint);
+    // the "." and ".." entries stand for folders, they are not hidden names
+    QTest::newRow("folder's own entry") << "C:\\scene\\Album\\." << a::directory;
+    QTest::newRow("parent entry") << "C:\\scene\\Album\\.." << a::directory;
+}
+
+void tst_fileSystem::attributes()
+{
+    QFETCH(QString, path);
+    QFETCH(int, expected);
+    TestServices s;
+    QVERIFY(buildAttributeScene(s));
+
+    int bits = -1;
+    QCOMPARE(errorOf([&] {
+        bits = s.fileSystem.attributes(path);
+    }),
+        std::nullopt);
+    QCOMPARE(bits, expected);
+}
+
+void tst_fileSystem::unreadableAttributes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<ErrorNumber>("error");
+
+    QTest::newRow("dangling link") << "C:\\scene\\broken" << ErrorNumber::FileNotFound;
+    QTest::newRow("missing file") << "C:\\scene\\missing.jpg" << ErrorNumber::FileNotFound;
+    QTest::newRow("inside a file") << "C:\\scene\\photo.jpg\\x" << ErrorNumber::FileNotFound;
+    QTest::newRow("drive without medium") << "E:\\" << ErrorNumber::FileNotFound;
+    QTest::newRow("unknown drive") << "Q:\\" << ErrorNumber::DeviceUnavailable;
+}
+
+void tst_fileSystem::unreadableAttributes()
+{
+    QFETCH(QString, path);
+    QFETCH(ErrorNumber, error);
+    TestServices s;
+    QVERIFY(buildAttributeScene(s));
+
+    QCOMPARE(errorOf([&] {
+        (void)s.fileSystem.attributes(path);
+    }),
+        error);
+}
+
+void tst_fileSystem::isFolder_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("drive root") << "C:\\" << true;
+    QTest::newRow("folder") << "C:\\scene\\Album" << true;
+    QTest::newRow("linked folder") << "C:\\scene\\AlbumLink" << true;
+    QTest::newRow("read-only folder") << "C:\\scene\\ReadOnly" << true;
+    QTest::newRow("file") << "C:\\scene\\photo.jpg" << false;
+    QTest::newRow("fifo") << "C:\\scene\\pipe" << false;
+    QTest::newRow("dangling link") << "C:\\scene\\broken" << false;
+    QTest::newRow("missing") << "C:\\nothing" << false;
+    QTest::newRow("drive without medium") << "E:\\" << false;
+    QTest::newRow("unknown drive") << "Q:\\" << false;
+    QTest::newRow("no drive") << "scene" << false;
+}
+
+void tst_fileSystem::isFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, expected);
+    TestServices s;
+    QVERIFY(buildAttributeScene(s));
+
+    QCOMPARE(s.fileSystem.isFolder(path), expected);
+}
+
+void tst_fileSystem::enumerationMasks_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList files{"a.jpg", "B.txt", "c.JPG"};
+    const QStringList everything{".", "..", ".hidden.jpg", ".hsub", "a.jpg", "B.txt", "c.JPG", "Sub", "subLink"};
+    QTest::newRow("plain files only") << "C:\\list\\*" << 0 << files;
+    QTest::newRow("read-only and archive do not narrow") << "C:\\list\\*" << 33 << files;
+    QTest::newRow("hidden") << "C:\\list\\*" << 2 << QStringList{".hidden.jpg", "a.jpg", "B.txt", "c.JPG"};
+    QTest::newRow("system") << "C:\\list\\*" << 4 << QStringList{"a.jpg", "B.txt", "c.JPG", "pipe"};
+    QTest::newRow("directory") << "C:\\list\\*" << 16
+                               << QStringList{".", "..", "a.jpg", "B.txt", "c.JPG", "Sub", "subLink"};
+    QTest::newRow("directory and hidden") << "C:\\list\\*" << 18 << everything;
+    QTest::newRow("walk mask") << "C:\\list\\*" << 51 << everything;
+    QTest::newRow("everything but dangling links")
+        << "C:\\list\\*" << 55
+        << QStringList{".", "..", ".hidden.jpg", ".hsub", "a.jpg", "B.txt", "c.JPG", "pipe", "Sub", "subLink"};
+    QTest::newRow("pattern ignores case") << "C:\\list\\*.jpg" << 0 << QStringList{"a.jpg", "c.JPG"};
+    QTest::newRow("pattern with hidden") << "C:\\list\\*.JPG" << 51 << QStringList{".hidden.jpg", "a.jpg", "c.JPG"};
+    QTest::newRow("pattern over folders") << "C:\\list\\s*" << 51 << QStringList{"Sub", "subLink"};
+    QTest::newRow("folder with trailing backslash") << "C:\\list\\\\*" << 0 << files;
+    QTest::newRow("no match") << "C:\\list\\*.bmp" << 51 << QStringList{};
+}
+
+void tst_fileSystem::enumerationMasks()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, mask);
+    QFETCH(QStringList, expected);
+    TestServices s;
+    QVERIFY(buildListingScene(s));
+
+    QCOMPARE(listed(s.fileSystem, pattern, mask), expected);
+}
+
+void tst_fileSystem::enumerationIgnoresCaseInOrder()
+{
+    TestServices s;
+    const QByteArray at = hostOf(s, QStringLiteral("C:\\order")) + '/';
+    QVERIFY(makeFolder(at));
+    for (const char *name : {"delta.jpg", "Charlie.jpg", "alpha.jpg", "Bravo.JPG", "ALPHA2.jpg"})
+        QVERIFY(createFile(at + name));
+
+    const QStringList expected{"alpha.jpg", "ALPHA2.jpg", "Bravo.JPG", "Charlie.jpg", "delta.jpg"};
+    QCOMPARE(listed(s.fileSystem, QStringLiteral("C:\\order\\*"), 0), expected);
+}
+
+void tst_fileSystem::enumerationRestartsAndEnds()
+{
+    TestServices s;
+    QVERIFY(buildListingScene(s));
+    FileSystem &fileSystem = s.fileSystem;
+    const QString pattern = QStringLiteral("C:\\list\\*");
+
+    QCOMPARE(listed(fileSystem, pattern, 0), listed(fileSystem, pattern, 0));
+    QCOMPARE(fileSystem.nextEntry(), QString());
+    QCOMPARE(fileSystem.nextEntry(), QString());
+
+    // a new enumeration drops the rest of the running one, even when it finds nothing
+    QCOMPARE(fileSystem.firstEntry(pattern, 0), QStringLiteral("a.jpg"));
+    QCOMPARE(fileSystem.firstEntry(QStringLiteral("C:\\nothing\\*"), 0), QString());
+    QCOMPARE(fileSystem.nextEntry(), QString());
+    QCOMPARE(fileSystem.firstEntry(pattern, 0), QStringLiteral("a.jpg"));
+    QCOMPARE(fileSystem.firstEntry(QStringLiteral("Q:\\*"), 51), QString());
+    QCOMPARE(fileSystem.nextEntry(), QString());
+    QCOMPARE(fileSystem.firstEntry(QStringLiteral("E:\\*"), 51), QString());
+    QCOMPARE(fileSystem.nextEntry(), QString());
+}
+
+void tst_fileSystem::subfolders()
+{
+    TestServices s;
+    const QByteArray at = hostOf(s, QStringLiteral("C:\\tree")) + '/';
+    QVERIFY(makeFolder(at) && makeFolder(at + "delta") && makeFolder(at + "Alpha") && makeFolder(at + ".hidden")
+        && makeFolder(at + "charlie") && createFile(at + "bravo.jpg") && makeLink("Alpha", at + "Bravo")
+        && makeLink("missing", at + "echo") && makeFifo(at + "foxtrot"));
+
+    const QStringList expected{"Alpha", "Bravo", "charlie", "delta"};
+    QCOMPARE(s.fileSystem.subfolders(QStringLiteral("C:\\tree")), expected);
+    QCOMPARE(s.fileSystem.subfolders(QStringLiteral("C:\\nothing")), QStringList());
+    QCOMPARE(s.fileSystem.subfolders(QStringLiteral("E:\\")), QStringList());
+    QCOMPARE(s.fileSystem.subfolders(QStringLiteral("Q:\\")), QStringList());
+}
+
+void tst_fileSystem::countFiles_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("patterns");
+    QTest::addColumn<int>("expected");
+
+    const QString pictures = QStringLiteral("C:\\count");
+    QTest::newRow("both cases counted once") << pictures << QStringList{"*.jpg", "*.JPG"} << 3;
+    QTest::newRow("one pattern ignores case") << pictures << QStringList{"*.jpg"} << 3;
+    QTest::newRow("two kinds") << pictures << QStringList{"*.gif", "*.jpg"} << 4;
+    QTest::newRow("single character") << pictures << QStringList{"?.jpg"} << 3;
+    QTest::newRow("everything plain") << pictures << QStringList{"*"} << 4;
+    QTest::newRow("no match") << pictures << QStringList{"*.bmp"} << 0;
+    QTest::newRow("no patterns") << pictures << QStringList{} << 0;
+    QTest::newRow("trailing backslash") << "C:\\count\\" << QStringList{"*.jpg"} << 3;
+    QTest::newRow("missing folder") << "C:\\nothing" << QStringList{"*"} << 0;
+    QTest::newRow("drive without medium") << "E:\\" << QStringList{"*"} << 0;
+    QTest::newRow("unknown drive") << "Q:\\" << QStringList{"*"} << 0;
+}
+
+void tst_fileSystem::countFiles()
+{
+    QFETCH(QString, folder);
+    QFETCH(QStringList, patterns);
+    QFETCH(int, expected);
+    TestServices s;
+    // hidden pictures, folders and FIFOs named like pictures are not plain files
+    const QByteArray at = hostOf(s, QStringLiteral("C:\\count")) + '/';
+    QVERIFY(makeFolder(at) && picture(at + "a.jpg") && picture(at + "b.JPG") && picture(at + "c.Jpg")
+        && picture(at + ".d.jpg") && picture(at + "e.gif") && makeFolder(at + "f.jpg") && makeFifo(at + "g.jpg"));
+
+    QCOMPARE(s.fileSystem.countFiles(folder, patterns), expected);
+}
+
+void tst_fileSystem::namesThatAreNotUtf8()
+{
+    TestServices s;
+    FileSystem &fileSystem = s.fileSystem;
+    const QByteArray at = hostOf(s, QStringLiteral("C:\\raw")) + '/';
+    const QList<QByteArray> hostNames{"caf\xE9.jpg", "ok\xC3\xA9.jpg", "\xFF\xFE.jpg"};
+    const QByteArray folderName("\xE9t\xE9");
+    RemoveOnExit created;
+    created.paths = {at + hostNames[0], at + hostNames[2], at + folderName, at + folderName + "/inside.jpg"};
+    QVERIFY(makeFolder(at));
+    for (const QByteArray &name : hostNames)
+        QVERIFY(createFile(at + name));
+    QVERIFY(makeFolder(at + folderName) && createFile(at + folderName + "/inside.jpg"));
+
+    QCOMPARE(fileSystem.countFiles(QStringLiteral("C:\\raw"), {QStringLiteral("*.jpg")}), 3);
+    const QStringList names = listed(fileSystem, QStringLiteral("C:\\raw\\*.jpg"), 0);
+    const QStringList expected{QStringLiteral("caf") + QChar(0xDCE9) + QStringLiteral(".jpg"),
+        QStringLiteral("ok\u00e9.jpg"),
+        QString(QChar(0xDCFF)) + QChar(0xDCFE) + QStringLiteral(".jpg")};
+    QCOMPARE(names, expected);
+
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString program = QStringLiteral("C:\\raw\\") + names[i];
+        const QByteArray host = fileSystem.hostPath(program);
+        QCOMPARE(host, at + hostNames[i]);
+        QCOMPARE(fileSystem.programPath(host), program);
+        QCOMPARE(fileSystem.normalPath(program), program);
+        QCOMPARE(fileSystem.attributes(program), platform::attribute::archive);
+        const int fd = ::open(host.constData(), O_RDONLY);
+        QVERIFY2(fd >= 0, host.constData());
+        ::close(fd);
+    }
+
+    const QString folder = QStringLiteral("C:\\raw\\") + platform::decodeHostName(folderName);
+    QCOMPARE(fileSystem.subfolders(QStringLiteral("C:\\raw")), QStringList{platform::decodeHostName(folderName)});
+    QVERIFY(fileSystem.isFolder(folder));
+    QCOMPARE(fileSystem.countFiles(folder, {QStringLiteral("*.jpg")}), 1);
+    QCOMPARE(listed(fileSystem, folder + QStringLiteral("\\*"), 0), QStringList{"inside.jpg"});
+}
+
+void tst_fileSystem::namesWithBackslashesAreSkipped()
+{
+    TestServices s;
+    const QByteArray at = hostOf(s, QStringLiteral("C:\\slash")) + '/';
+    QVERIFY(makeFolder(at) && createFile(at + "a\\b.jpg") && createFile(at + "c.jpg") && makeFolder(at + "x\\y"));
+
+    QCOMPARE(listed(s.fileSystem, QStringLiteral("C:\\slash\\*"), 51), (QStringList{".", "..", "c.jpg"}));
+    QCOMPARE(s.fileSystem.countFiles(QStringLiteral("C:\\slash"), {QStringLiteral("*.jpg")}), 1);
+    QCOMPARE(s.fileSystem.subfolders(QStringLiteral("C:\\slash")), QStringList());
+    QCOMPARE(s.fileSystem.programPath(at + "a\\b.jpg"), QString());
+}
+
+void tst_fileSystem::matchesWildcard_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("ending") << "a.jpg"
+                            << "*.jpg" << true;
+    QTest::newRow("upper-case name") << "A.JPG"
+                                     << "*.jpg" << true;
+    QTest::newRow("upper-case pattern") << "a.jpg"
+                                        << "*.JPG" << true;
+    QTest::newRow("mixed case") << "c.Jpg"
+                                << "*.jPG" << true;
+    QTest::newRow("non-ASCII case") << QStringLiteral("\u00c4pfel.jpg") << QStringLiteral("\u00e4PFEL.*") << true;
+    QTest::newRow("longer ending") << "a.jpeg"
+                                   << "*.jpg" << false;
+    QTest::newRow("ending cut short") << "a.jpg"
+                                      << "*.jp" << false;
+    QTest::newRow("star matches nothing") << "a.jpg"
+                                          << "a.jpg*" << true;
+    QTest::newRow("star alone") << "anything at all"
+                                << "*" << true;
+    QTest::newRow("star on empty name") << ""
+                                        << "*" << true;
+    QTest::newRow("empty both") << ""
+                                << "" << true;
+    QTest::newRow("empty pattern") << "a"
+                                   << "" << false;
+    QTest::newRow("question mark") << "abc"
+                                   << "a?c" << true;
+    QTest::newRow("question mark needs a character") << "ac"
+                                                     << "a?c" << false;
+    QTest::newRow("question mark takes one") << "abbc"
+                                             << "a?c" << false;
+    QTest::newRow("question marks against short name") << "a"
+                                                       << "??" << false;
+    QTest::newRow("stars and question marks") << "ab"
+                                              << "*?*?*" << true;
+    QTest::newRow("last of repeated ending") << "x.tar.gz"
+                                             << "*.gz" << true;
+    QTest::newRow("ending not last") << "x.gz.tar"
+                                     << "*.gz" << false;
+    QTest::newRow("backtracking") << "abcabd"
+                                  << "*abd" << true;
+    QTest::newRow("several stars") << "aXbXc"
+                                   << "a*b*c" << true;
+    QTest::newRow("several stars, no match") << "aXbXd"
+                                             << "a*b*c" << false;
+    QTest::newRow("plain name") << "Photo.jpg"
+                                << "photo.JPG" << true;
+    QTest::newRow("plain name differs") << "Photo1.jpg"
+                                        << "photo.jpg" << false;
+}
+
+void tst_fileSystem::matchesWildcard()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pattern);
+    QFETCH(bool, expected);
+
+    QCOMPARE(platform::matchesWildcard(name, pattern), expected);
+}
+
+void tst_fileSystem::hostNameRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    const auto stray = [](std::initializer_list<int> bytes) {
+        QString text;
+        for (int byte : bytes)
+            text.append(QChar(char16_t(0xDC00 + byte)));
+        return text;
+    };
+    QTest::newRow("ASCII") << QByteArray("photo 1.jpg") << "photo 1.jpg";
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("two bytes") << QByteArray("\xC3\xA9") << QStringLiteral("\u00e9");
+    QTest::newRow("three bytes") << QByteArray("\xE2\x82\xAC") << QStringLiteral("\u20ac");
+    QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << QString::fromUcs4(U"\U0001F600", 1);
+    QTest::newRow("highest code point") << QByteArray("\xF4\x8F\xBF\xBF") << QString::fromUcs4(U"\U0010FFFF", 1);
+    QTest::newRow("last before surrogates") << QByteArray("\xED\x9F\xBF") << QStringLiteral("\ud7ff");
+    QTest::newRow("Latin-1 byte") << QByteArray("caf\xE9") << QStringLiteral("caf") + stray({0xE9});
+    QTest::newRow("stray between letters") << QByteArray("a\xE9z") << "a" + stray({0xE9}) + "z";
+    QTest::newRow("lone continuation") << QByteArray("\x80") << stray({0x80});
+    QTest::newRow("invalid lead bytes") << QByteArray("\xFE\xFF\xF5") << stray({0xFE, 0xFF, 0xF5});
+    QTest::newRow("overlong two bytes") << QByteArray("\xC0\xAF") << stray({0xC0, 0xAF});
+    QTest::newRow("overlong two bytes, highest") << QByteArray("\xC1\xBF") << stray({0xC1, 0xBF});
+    QTest::newRow("overlong three bytes") << QByteArray("\xE0\x80\xAF") << stray({0xE0, 0x80, 0xAF});
+    QTest::newRow("overlong four bytes") << QByteArray("\xF0\x80\x80\xAF") << stray({0xF0, 0x80, 0x80, 0xAF});
+    QTest::newRow("high surrogate encoded") << QByteArray("\xED\xA0\x80") << stray({0xED, 0xA0, 0x80});
+    QTest::newRow("low surrogate encoded") << QByteArray("\xED\xBF\xBF") << stray({0xED, 0xBF, 0xBF});
+    QTest::newRow("stray code's own encoding") << QByteArray("\xED\xB3\xA9") << stray({0xED, 0xB3, 0xA9});
+    QTest::newRow("above the highest code point") << QByteArray("\xF4\x90\x80\x80") << stray({0xF4, 0x90, 0x80, 0x80});
+    QTest::newRow("truncated at the end") << QByteArray("x\xE2\x82") << "x" + stray({0xE2, 0x82});
+    QTest::newRow("truncated before a letter") << QByteArray("\xF0\x9F\x98z") << stray({0xF0, 0x9F, 0x98}) + "z";
+    QTest::newRow("valid after stray") << QByteArray("\xE9\xC3\xA9") << stray({0xE9}) + QStringLiteral("\u00e9");
+}
+
+void tst_fileSystem::hostNameRoundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+
+    QCOMPARE(platform::decodeHostName(bytes), text);
+    QCOMPARE(platform::encodeHostName(text), bytes);
+}
+
+QTEST_GUILESS_MAIN(tst_fileSystem)
 #include "tst_fileSystem.moc"
