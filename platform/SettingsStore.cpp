@@ -8,9 +8,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 [[noreturn]] void accessError(const QString &reason)
 {
@@ -77,11 +79,15 @@ void SettingsStore::write(const QString &application, const QString &section, co
     if (!document)
         accessError(QStringLiteral("The settings file %1 cannot be read: %2").arg(path, reason));
 
-    auto s = std::find_if(document->begin(), document->end(), [&](const IniSection &x) { return sameName(x.name, section); });
+    auto s = std::find_if(document->begin(), document->end(), [&](const IniSection &x) {
+        return sameName(x.name, section);
+    });
     if (s == document->end())
         s = document->insert(document->end(), IniSection{section, {}});
     // One entry per key: the first of any case takes the new name and value in its place, the others go.
-    auto first = std::find_if(s->entries.begin(), s->entries.end(), [&](const IniEntry &e) { return sameName(e.key, key); });
+    auto first = std::find_if(s->entries.begin(), s->entries.end(), [&](const IniEntry &e) {
+        return sameName(e.key, key);
+    });
     if (first == s->entries.end()) {
         s->entries.append({key, value});
     } else {
@@ -95,8 +101,10 @@ void SettingsStore::write(const QString &application, const QString &section, co
 
     if (!QDir().mkpath(QFileInfo(path).path()))
         accessError(QStringLiteral("The folder %1 cannot be made.").arg(QFileInfo(path).path()));
+    const QByteArray text = formatIni(*document);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(formatIni(*document)) < 0 || !file.commit())
+    // commit() alone misses a write cut short (a full disk): flush() reports it before the file is put in place.
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() || !file.commit())
         accessError(QStringLiteral("The settings file %1 cannot be written: %2").arg(path, file.errorString()));
 }
 

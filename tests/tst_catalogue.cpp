@@ -1,8 +1,750 @@
-#include <QTest>
+#include "catalogue/Form2.h"
+#include "catalogue/modSubDirectories.h"
+#include "catalogue/pictureList.h"
+#include "control/FolderList.h"
+#include "control/checkValue.h"
+#include "control/frmMain.h"
+#include "platform/RuntimeError.h"
+#include "show/Form1.h"
+#include "support/TestServices.h"
+#include "support/pictureFiles.h"
 
-class tst_catalogue : public QObject {
-    Q_OBJECT
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+
+using Folders = modSubDirectories::FolderList;
+
+namespace
+{
+
+const QString gathering = QStringLiteral("Please Wait\r\nGetting Directories");
+const QString listing = QStringLiteral("Please Wait\r\nLoading Images...");
+
+[[nodiscard]] bool writePictures(const TestServices &t, const QStringList &programPaths)
+{
+    for (const QString &path : programPaths) {
+        QDir().mkpath(QFileInfo(t.host(path)).path());
+        if (!writePicture(t.host(path), QSize(4, 4)))
+            return false;
+    }
+    return true;
+}
+
+void makeFolders(const TestServices &t, const QStringList &programPaths)
+{
+    for (const QString &path : programPaths)
+        t.makeFolder(path);
+}
+
+[[nodiscard]] bool makeFifo(const TestServices &t, const QString &programPath)
+{
+    return mkfifo(QFile::encodeName(t.host(programPath)).constData(), 0644) == 0;
+}
+
+QString numbered(const QString &pattern, int n)
+{
+    return pattern.arg(n, 4, 10, QLatin1Char('0'));
+}
+
+QStringList walked(const Folders &folders)
+{
+    return QStringList(folders.folderList.begin(), folders.folderList.begin() + folders.folderCount);
+}
+
+bool emptyFrom(const Folders &folders, int first)
+{
+    return std::all_of(folders.folderList.begin() + first, folders.folderList.end(), [](const QString &slot) {
+        return slot.isEmpty();
+    });
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// A control window over the test drives, ready to start a show in list order.
+struct Launcher {
+    TestServices t;
+    frmMain w{t.services};
+
+    Launcher()
+    {
+        w.Form_Load();
+        setCheckValue(w.chkRandom, 0);
+        t.messageBoxes.messages.clear();
+    }
+    ~Launcher()
+    {
+        if (Form1 *show = w.showWindow(); show && !show->isUnloaded())
+            show->Form_DblClick();
+    }
+    void start(const QString &folder, int subDirectories)
+    {
+        w.Dir1->setPath(folder);
+        setCheckValue(w.chkSubDirs, subDirectories);
+        w.Text1->setText(QStringLiteral("1"));
+        w.cmdBegin_Click();
+    }
+    [[nodiscard]] bool showRunning() const
+    {
+        const Form1 *show = w.showWindow();
+        return show && !show->isUnloaded() && show->isVisible() && show->Timer1->isActive() && !w.isVisible()
+            && !w.progressWindow()->isVisible();
+    }
+    [[nodiscard]] bool backAtControlWindow() const
+    {
+        const Form1 *show = w.showWindow();
+        return show && show->isUnloaded() && !show->isVisible() && w.isVisible() && !w.progressWindow()->isVisible();
+    }
+    [[nodiscard]] QStringList pictures() const
+    {
+        const Form1 *show = w.showWindow();
+        return QStringList(show->pictures.begin(), show->pictures.begin() + show->picCount);
+    }
 };
+
+// Runs step at every yield of a launch while its progress window is open, the way the user's input arrives.
+class WhileLoading
+{
+public:
+    WhileLoading(const frmMain &w, std::function<void(Form2 &)> step)
+    {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [&w, step = std::move(step)] {
+            if (Form2 *progress = w.progressWindow(); progress && progress->isVisible())
+                step(*progress);
+        });
+        timer.start();
+    }
+
+private:
+    QTimer timer;
+};
+
+struct ProgressSample {
+    QString text;
+    bool barVisible;
+    int maximum;
+    int value;
+    bool cancelEnabled;
+    platform::Pointer pointer;
+};
+
+QList<ProgressSample> inPhase(const QList<ProgressSample> &samples, const QString &text)
+{
+    QList<ProgressSample> result;
+    std::copy_if(samples.begin(), samples.end(), std::back_inserter(result), [&](const ProgressSample &s) {
+        return s.text == text;
+    });
+    return result;
+}
+
+// Records the progress window at every yield of a launch.
+class ProgressRecorder
+{
+public:
+    explicit ProgressRecorder(Launcher &launcher)
+        : loading(launcher.w, [this, &launcher](Form2 &progress) {
+            samples.append({progress.Label1->text(),
+                progress.progressBar1->isVisible(),
+                progress.progressBar1->maximum(),
+                progress.progressBar1->value(),
+                progress.Command1->isEnabled(),
+                launcher.t.mousePointer.current()});
+        })
+    {
+    }
+
+    QList<ProgressSample> samples;
+
+private:
+    WhileLoading loading;
+};
+
+} // namespace
+
+class tst_catalogue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void walkIsBreadthFirst();
+    void walkFromDriveRoot();
+    void walkTakes_data();
+    void walkTakes();
+    void walkSkipsFolderThatCannotBeListed();
+    void secondWalkClearsTheList();
+    void walkLimit_data();
+    void walkLimit();
+
+    void isPicture_data();
+    void isPicture();
+    void listPictures_data();
+    void listPictures();
+    void listPicturesLimit_data();
+    void listPicturesLimit();
+
+    void progressWindowEscape();
+
+    void loadPhases_data();
+    void loadPhases();
+    void onePictureStartsShow_data();
+    void onePictureStartsShow();
+    void noPictures_data();
+    void noPictures();
+    void pictureLimit_data();
+    void pictureLimit();
+    void cancelDuringListing_data();
+    void cancelDuringListing();
+    void folderThatCannotBeListedIsSkipped();
+    void folderLimit();
+    void failedLoadReturnsToControlWindow();
+};
+
+void tst_catalogue::walkIsBreadthFirst()
+{
+    TestServices t;
+    makeFolders(t, {"C:\\A\\B\\D", "C:\\A\\C\\E"});
+    t.writeFile("C:\\A\\top.jpg");
+    t.writeFile("C:\\A\\B\\notes.txt");
+    auto folders = std::make_unique<Folders>();
+
+    QCOMPARE(modSubDirectories::getSubDirectories(t.services, *folders, "C:\\A\\"), 5);
+    QCOMPARE(walked(*folders), QStringList({"C:\\A\\", "C:\\A\\B", "C:\\A\\C", "C:\\A\\B\\D", "C:\\A\\C\\E"}));
+    QCOMPARE(folders->folderCount, 5);
+    QVERIFY(emptyFrom(*folders, 5));
+    QVERIFY(!folders->overflowed);
+    // "." and ".." are real folders with the hidden bit here; only their full stop keeps them out.
+    QVERIFY(!modSubDirectories::isSubDirectory(t.fileSystem, "C:\\A\\."));
+    QVERIFY(!modSubDirectories::isSubDirectory(t.fileSystem, "C:\\A\\.."));
+}
+
+void tst_catalogue::walkFromDriveRoot()
+{
+    TestServices t;
+    t.makeFolder("C:\\Pics\\Holiday");
+    auto folders = std::make_unique<Folders>();
+
+    QCOMPARE(modSubDirectories::getSubDirectories(t.services, *folders, "C:\\"), 3);
+    QCOMPARE(walked(*folders), QStringList({"C:\\", "C:\\Pics", "C:\\Pics\\Holiday"}));
+}
+
+void tst_catalogue::walkTakes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList rootOnly{"C:\\W\\"};
+    QTest::newRow("folder") << "folder" << QStringList{"C:\\W\\", "C:\\W\\Sub", "C:\\W\\Sub\\Inner"};
+    QTest::newRow("hidden folder") << "hidden folder" << QStringList{"C:\\W\\", "C:\\W\\.Sub", "C:\\W\\.Sub\\Inner"};
+    QTest::newRow("read-only folder") << "read-only folder"
+                                      << QStringList{"C:\\W\\", "C:\\W\\Sub", "C:\\W\\Sub\\Inner"};
+    QTest::newRow("name ending in a full stop") << "full stop" << rootOnly;
+    QTest::newRow("link to a folder") << "folder link" << rootOnly;
+    QTest::newRow("dangling link") << "dangling link" << rootOnly;
+    QTest::newRow("FIFO") << "fifo" << rootOnly;
+    QTest::newRow("plain file") << "file" << rootOnly;
+    QTest::newRow("hidden file") << "hidden file" << rootOnly;
+}
+
+void tst_catalogue::walkTakes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, expected);
+    TestServices t;
+    t.makeFolder("C:\\W");
+    QString entry = "C:\\W\\Sub";
+
+    if (kind == "folder" || kind == "read-only folder") {
+        t.makeFolder("C:\\W\\Sub\\Inner");
+    } else if (kind == "hidden folder") {
+        t.makeFolder("C:\\W\\.Sub\\Inner");
+        entry = "C:\\W\\.Sub";
+    } else if (kind == "full stop") {
+        entry = "C:\\W\\Sub.";
+        t.makeFolder("C:\\W\\Sub.\\Inner");
+    } else if (kind == "folder link") {
+        t.makeFolder("C:\\Elsewhere\\Inner");
+        QVERIFY(QFile::link(t.host("C:\\Elsewhere"), t.host(entry)));
+    } else if (kind == "dangling link") {
+        QVERIFY(QFile::link(t.host("C:\\Missing"), t.host(entry)));
+    } else if (kind == "fifo") {
+        QVERIFY(makeFifo(t, entry));
+    } else if (kind == "file") {
+        t.writeFile(entry);
+    } else if (kind == "hidden file") {
+        entry = "C:\\W\\.Sub";
+        t.writeFile(entry);
+    }
+    const QByteArray hostEntry = QFile::encodeName(t.host(entry));
+    if (kind == "read-only folder")
+        QCOMPARE(chmod(hostEntry.constData(), 0555), 0);
+    const auto restore = qScopeGuard([&] {
+        if (kind == "read-only folder")
+            chmod(hostEntry.constData(), 0755);
+    });
+
+    auto folders = std::make_unique<Folders>();
+    QCOMPARE(modSubDirectories::getSubDirectories(t.services, *folders, "C:\\W\\"), expected.size());
+    QCOMPARE(walked(*folders), expected);
+    QCOMPARE(modSubDirectories::isSubDirectory(t.fileSystem, entry), expected.size() > 1);
+}
+
+void tst_catalogue::walkSkipsFolderThatCannotBeListed()
+{
+    TestServices t;
+    makeFolders(t, {"C:\\A\\B\\D", "C:\\A\\C\\E"});
+    // C goes away after it was found and before it is searched: the walk goes on without its entries.
+    QTimer::singleShot(0, [&] {
+        QDir(t.host("C:\\A\\C")).removeRecursively();
+    });
+    auto folders = std::make_unique<Folders>();
+
+    QCOMPARE(modSubDirectories::getSubDirectories(t.services, *folders, "C:\\A\\"), 4);
+    QCOMPARE(walked(*folders), QStringList({"C:\\A\\", "C:\\A\\B", "C:\\A\\C", "C:\\A\\B\\D"}));
+}
+
+void tst_catalogue::secondWalkClearsTheList()
+{
+    TestServices t;
+    makeFolders(t, {"C:\\A\\B\\D", "C:\\A\\C\\E", "C:\\Empty"});
+    auto folders = std::make_unique<Folders>();
+    QCOMPARE(modSubDirectories::getSubDirectories(t.services, *folders, "C:\\A\\"), 5);
+
+    QCOMPARE(modSubDirectories::getSubDirectories(t.services, *folders, "C:\\Empty\\"), 1);
+    QCOMPARE(folders->folderList[0], "C:\\Empty\\");
+    QVERIFY(emptyFrom(*folders, 1));
+}
+
+void tst_catalogue::walkLimit_data()
+{
+    QTest::addColumn<int>("topFolders");
+    QTest::addColumn<int>("perTopFolder");
+    QTest::addColumn<bool>("overflowed");
+    QTest::addColumn<QString>("last");
+
+    QTest::newRow("1000 below the root") << 1000 << 0 << false << "C:\\T\\f0999";
+    QTest::newRow("1200 below the root") << 1200 << 0 << true << "C:\\T\\f0999";
+    QTest::newRow("full exactly a level down") << 2 << 499 << false << "C:\\T\\f0001\\g0498";
+    QTest::newRow("limit reached a level down") << 2 << 600 << true << "C:\\T\\f0001\\g0397";
+}
+
+void tst_catalogue::walkLimit()
+{
+    QFETCH(int, topFolders);
+    QFETCH(int, perTopFolder);
+    QFETCH(bool, overflowed);
+    QFETCH(QString, last);
+    TestServices t;
+    for (int f = 0; f < topFolders; ++f) {
+        const QString top = numbered("C:\\T\\f%1", f);
+        t.makeFolder(top);
+        for (int g = 0; g < perTopFolder; ++g)
+            t.makeFolder(numbered(top + "\\g%1", g));
+    }
+    auto folders = std::make_unique<Folders>();
+
+    QCOMPARE(modSubDirectories::getSubDirectories(t.services, *folders, "C:\\T\\"), modSubDirectories::folderSlots);
+    QCOMPARE(folders->folderCount, modSubDirectories::folderSlots);
+    QCOMPARE(folders->overflowed, overflowed);
+    QCOMPARE(folders->folderList[0], "C:\\T\\");
+    QCOMPARE(folders->folderList[1], "C:\\T\\f0000");
+    QCOMPARE(folders->folderList.back(), last);
+}
+
+void tst_catalogue::isPicture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("picture");
+
+    QTest::newRow("upper-case jpg") << "a.JPG" << true;
+    QTest::newRow("mixed-case gif") << "b.Gif" << true;
+    QTest::newRow("bmp") << "c.bmp" << true;
+    QTest::newRow("jpeg") << "d.jpeg" << false;
+    QTest::newRow("png") << "e.png" << false;
+    QTest::newRow("tif") << "photo.tif" << false;
+    QTest::newRow("text") << "readme.txt" << false;
+    QTest::newRow("no full stop") << "xgif" << true;
+    QTest::newRow("ending only") << "jpg" << true;
+    QTest::newRow("picture ending inside") << "gif.txt" << false;
+    QTest::newRow("shorter than an ending") << "pg" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void tst_catalogue::isPicture()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, picture);
+    QCOMPARE(pictureList::isPicture(name), picture);
+}
+
+void tst_catalogue::listPictures_data()
+{
+    QTest::addColumn<QString>("folder");
+
+    QTest::newRow("folder") << "C:\\Pics\\";
+    QTest::newRow("drive root") << "C:\\";
+}
+
+void tst_catalogue::listPictures()
+{
+    QFETCH(QString, folder);
+    TestServices t;
+    t.makeFolder(folder);
+    for (const char *name : {"a.JPG", "b.Gif", "c.bmp", "d.jpeg", "e.png", "readme.txt", "xgif", ".hidden.jpg"})
+        t.writeFile(folder + name);
+    QVERIFY(makeFifo(t, folder + "pipe.gif"));
+    t.makeFolder(folder + "folder.jpg");
+    pictureList::PictureArray pictures;
+    pictures[0] = "before 0";
+    pictures[1] = "before 1";
+    std::int32_t count = 2;
+
+    QCOMPARE(pictureList::listPictures(t.fileSystem, folder, pictures, count), pictureList::Listing::Complete);
+    QCOMPARE(count, 6);
+    const QStringList expected{
+        "before 0", "before 1", folder + "a.JPG", folder + "b.Gif", folder + "c.bmp", folder + "xgif"};
+    QCOMPARE(QStringList(pictures.begin(), pictures.begin() + count), expected);
+}
+
+void tst_catalogue::listPicturesLimit_data()
+{
+    QTest::addColumn<int>("startCount");
+    QTest::addColumn<bool>("limitReached");
+
+    QTest::newRow("room for all") << 1997 << false;
+    QTest::newRow("one too many") << 1998 << true;
+    QTest::newRow("full already") << 2000 << true;
+}
+
+void tst_catalogue::listPicturesLimit()
+{
+    QFETCH(int, startCount);
+    QFETCH(bool, limitReached);
+    TestServices t;
+    t.makeFolder("C:\\Pics");
+    for (const char *name : {"p1.jpg", "p2.jpg", "p3.jpg"})
+        t.writeFile(QStringLiteral("C:\\Pics\\") + name);
+    pictureList::PictureArray pictures;
+    std::int32_t count = startCount;
+
+    const pictureList::Listing result = pictureList::listPictures(t.fileSystem, "C:\\Pics\\", pictures, count);
+    QCOMPARE(result == pictureList::Listing::LimitReached, limitReached);
+    QCOMPARE(count, pictureList::pictureLimit);
+    QCOMPARE(pictures[1999], startCount < 2000 ? QString("C:\\Pics\\p%1.jpg").arg(1999 - startCount + 1) : QString());
+    QVERIFY(pictures[pictureList::pictureLimit].isEmpty());
+}
+
+void tst_catalogue::progressWindowEscape()
+{
+    TestServices t;
+    Form2 progress(t.services);
+    progress.show();
+    QCOMPARE(progress.Command1->text(), "Cancel");
+    QVERIFY(!progress.Command1->isEnabled());
+
+    QTest::keyClick(&progress, Qt::Key_Escape);
+    QVERIFY(!t.services.flags.cancelRequested);
+
+    progress.Command1->setEnabled(true);
+    QTest::keyClick(&progress, Qt::Key_Escape);
+    QVERIFY(t.services.flags.cancelRequested);
+    QVERIFY(progress.isVisible()); // Cancel only asks; the load closes the window
+
+    // Escape reaches the window from the focused button too.
+    t.services.flags.cancelRequested = false;
+    QTest::keyClick(progress.Command1, Qt::Key_Escape);
+    QVERIFY(t.services.flags.cancelRequested);
+}
+
+void tst_catalogue::loadPhases_data()
+{
+    QTest::addColumn<int>("subDirectories");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("folderTotal");
+
+    const QStringList all{
+        "C:\\Pics\\root.jpg", "C:\\Pics\\sub\\s.bmp", "C:\\Pics\\sub\\deeper\\d.gif", "C:\\Pics\\.hid\\h.jpg"};
+    QTest::newRow("subfolders off") << 0 << QStringList{"C:\\Pics\\root.jpg"} << 1;
+    QTest::newRow("subfolders on") << 1 << all << 4;
+    QTest::newRow("subfolders greyed") << 2 << all << 4;
+}
+
+void tst_catalogue::loadPhases()
+{
+    QFETCH(int, subDirectories);
+    QFETCH(QStringList, expected);
+    QFETCH(int, folderTotal);
+    Launcher launcher;
+    QVERIFY(writePictures(launcher.t,
+        {"C:\\Pics\\root.jpg", "C:\\Pics\\sub\\s.bmp", "C:\\Pics\\sub\\deeper\\d.gif", "C:\\Pics\\.hid\\h.jpg"}));
+    launcher.t.writeFile("C:\\Pics\\notes.txt");
+
+    // Twice: each show has a new progress window, whose Cancel starts disabled again.
+    for (int show = 0; show < 2; ++show) {
+        ProgressRecorder recorder(launcher);
+        launcher.start("C:\\Pics", subDirectories);
+        QVERIFY(launcher.showRunning());
+        QCOMPARE(sorted(launcher.pictures()), sorted(expected));
+        QVERIFY(launcher.t.messageBoxes.messages.isEmpty());
+
+        const QList<ProgressSample> gatheringSamples = inPhase(recorder.samples, gathering);
+        QVERIFY(!gatheringSamples.isEmpty());
+        for (const ProgressSample &s : gatheringSamples) {
+            QVERIFY(!s.barVisible);
+            QVERIFY(!s.cancelEnabled);
+            QCOMPARE(s.pointer, platform::Pointer::Hourglass);
+        }
+        const QList<ProgressSample> listingSamples = inPhase(recorder.samples, listing);
+        QVERIFY(!listingSamples.isEmpty());
+        for (const ProgressSample &s : listingSamples) {
+            QVERIFY(s.barVisible);
+            QVERIFY(s.cancelEnabled);
+            QCOMPARE(s.maximum, folderTotal);
+            QCOMPARE(s.pointer, platform::Pointer::Default);
+        }
+        QCOMPARE(listingSamples.first().value, 0);
+        QCOMPARE(listingSamples.last().value, folderTotal);
+        QVERIFY(std::is_sorted(listingSamples.begin(), listingSamples.end(), [](const auto &a, const auto &b) {
+            return a.value < b.value;
+        }));
+
+        launcher.w.showWindow()->Form_DblClick();
+        QVERIFY(launcher.w.isVisible());
+    }
+}
+
+void tst_catalogue::onePictureStartsShow_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("subDirectories");
+    QTest::addColumn<QString>("picture");
+
+    QTest::newRow("in the folder") << "C:\\Pics" << 0 << "C:\\Pics\\only.jpg";
+    QTest::newRow("at a drive root") << "C:\\" << 0 << "C:\\a.gif";
+    QTest::newRow("in a subfolder") << "C:\\Pics" << 1 << "C:\\Pics\\sub\\only.bmp";
+}
+
+void tst_catalogue::onePictureStartsShow()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, subDirectories);
+    QFETCH(QString, picture);
+    Launcher launcher;
+    launcher.t.makeFolder(folder);
+    QVERIFY(writePictures(launcher.t, {picture}));
+
+    launcher.start(folder, subDirectories);
+
+    QVERIFY(launcher.showRunning());
+    QCOMPARE(launcher.pictures(), QStringList{picture});
+    QCOMPARE(launcher.w.showWindow()->picIndex, 0);
+    QVERIFY(launcher.t.messageBoxes.messages.isEmpty());
+    launcher.w.showWindow()->Form_DblClick();
+    QVERIFY(launcher.w.isVisible());
+}
+
+void tst_catalogue::noPictures_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("subDirectories");
+    QTest::addColumn<bool>("pictureBelow");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("folder with subfolders") << "C:\\Pics" << 1 << false << "C:\\Pics";
+    QTest::newRow("drive root") << "C:\\" << 1 << false << "C:";
+    QTest::newRow("pictures only below, subfolders off") << "C:\\Pics" << 0 << true << "C:\\Pics";
+}
+
+void tst_catalogue::noPictures()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, subDirectories);
+    QFETCH(bool, pictureBelow);
+    QFETCH(QString, named);
+    Launcher launcher;
+    launcher.t.writeFile("C:\\Pics\\readme.txt");
+    launcher.t.writeFile("C:\\Pics\\sub\\photo.png");
+    launcher.t.makeFolder("C:\\Pics\\sub\\deeper");
+    if (pictureBelow)
+        QVERIFY(writePictures(launcher.t, {"C:\\Pics\\sub\\below.jpg"}));
+
+    launcher.start(folder, subDirectories);
+
+    QCOMPARE(launcher.t.messageBoxes.messages.size(), 1);
+    const RecordingMessageBoxes::Message &message = launcher.t.messageBoxes.messages.first();
+    QCOMPARE(message.text, "There are no images under this folder:\r\n\r\n" + named);
+    QCOMPARE(message.title, "No Images");
+    QCOMPARE(message.icon, platform::MessageIcon::None);
+    QVERIFY(launcher.backAtControlWindow());
+}
+
+void tst_catalogue::pictureLimit_data()
+{
+    QTest::addColumn<int>("inSubfolder");
+    QTest::addColumn<bool>("limitMessage");
+
+    QTest::newRow("exactly 2000") << 500 << false;
+    QTest::newRow("2001") << 501 << true;
+}
+
+void tst_catalogue::pictureLimit()
+{
+    QFETCH(int, inSubfolder);
+    QFETCH(bool, limitMessage);
+    Launcher launcher;
+    launcher.t.makeFolder("C:\\Pics");
+    // The root's pictures sort after the subfolder's, so only folder-and-file order leaves out a\a0500.jpg. The
+    // listing looks at names alone; only the first picture of the sorted list is shown, so only it must be valid.
+    for (int n = 0; n < 1500; ++n)
+        launcher.t.writeFile(numbered("C:\\Pics\\z%1.jpg", n));
+    QVERIFY(writePictures(launcher.t, {"C:\\Pics\\a\\a0000.jpg"}));
+    for (int n = 1; n < inSubfolder; ++n)
+        launcher.t.writeFile(numbered("C:\\Pics\\a\\a%1.jpg", n));
+
+    launcher.start("C:\\Pics", 1);
+
+    QVERIFY(launcher.showRunning());
+    const QStringList pictures = launcher.pictures();
+    QCOMPARE(pictures.size(), 2000);
+    QCOMPARE(QSet<QString>(pictures.begin(), pictures.end()).size(), 2000);
+    QCOMPARE(pictures.first(), "C:\\Pics\\a\\a0000.jpg");
+    QVERIFY(pictures.contains("C:\\Pics\\a\\a0499.jpg"));
+    QCOMPARE(pictures.last(), "C:\\Pics\\z1499.jpg");
+    QVERIFY(!pictures.contains("C:\\Pics\\a\\a0500.jpg"));
+    QVERIFY(launcher.w.showWindow()->pictures[pictureList::pictureLimit].isEmpty());
+    if (limitMessage) {
+        QCOMPARE(launcher.t.messageBoxes.messages.size(), 1);
+        const RecordingMessageBoxes::Message &message = launcher.t.messageBoxes.messages.first();
+        QCOMPARE(message.text, "There were more than 2000 images found.  Only 2000 of them will be in the slideshow.");
+        QCOMPARE(message.title, "2000 Images");
+        QCOMPARE(message.icon, platform::MessageIcon::Information);
+    } else {
+        QVERIFY(launcher.t.messageBoxes.messages.isEmpty());
+    }
+}
+
+void tst_catalogue::cancelDuringListing_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("byEscape");
+    QTest::addColumn<bool>("cancelled");
+
+    QTest::newRow("Cancel at the first folder") << "first folder" << false << true;
+    QTest::newRow("Cancel at the last folder") << "last folder" << false << true;
+    QTest::newRow("Escape at the first folder") << "first folder" << true << true;
+    QTest::newRow("Escape while gathering folders") << "gathering" << true << false;
+}
+
+void tst_catalogue::cancelDuringListing()
+{
+    QFETCH(QString, when);
+    QFETCH(bool, byEscape);
+    QFETCH(bool, cancelled);
+    Launcher launcher;
+    QVERIFY(writePictures(launcher.t, {"C:\\Pics\\a.jpg", "C:\\Pics\\sub1\\b.jpg", "C:\\Pics\\sub2\\c.jpg"}));
+    bool pressed = false;
+    WhileLoading user(launcher.w, [&](Form2 &progress) {
+        const QString text = progress.Label1->text();
+        const bool now = when == "gathering" ? text == gathering
+                                             : text == listing
+                && (when == "first folder" || progress.progressBar1->value() == progress.progressBar1->maximum());
+        if (pressed || !now)
+            return;
+        pressed = true;
+        if (byEscape)
+            QTest::keyClick(&progress, Qt::Key_Escape);
+        else
+            progress.Command1->click();
+    });
+
+    launcher.start("C:\\Pics", 1);
+
+    QVERIFY(pressed);
+    QVERIFY(launcher.t.messageBoxes.messages.isEmpty());
+    if (cancelled) {
+        QVERIFY(launcher.backAtControlWindow());
+    } else {
+        QVERIFY(launcher.showRunning());
+        QCOMPARE(launcher.pictures().size(), 3);
+    }
+}
+
+void tst_catalogue::folderThatCannotBeListedIsSkipped()
+{
+    Launcher launcher;
+    QVERIFY(writePictures(launcher.t, {"C:\\Pics\\a.jpg", "C:\\Pics\\sub1\\b.jpg", "C:\\Pics\\sub2\\c.jpg"}));
+    // sub1 goes away after the walk found it and before its files are listed.
+    bool removed = false;
+    WhileLoading user(launcher.w, [&](Form2 &progress) {
+        if (!removed && progress.Label1->text() == listing)
+            removed = QDir(launcher.t.host("C:\\Pics\\sub1")).removeRecursively();
+    });
+
+    launcher.start("C:\\Pics", 1);
+
+    QVERIFY(removed);
+    QVERIFY(launcher.showRunning());
+    QCOMPARE(sorted(launcher.pictures()), QStringList({"C:\\Pics\\a.jpg", "C:\\Pics\\sub2\\c.jpg"}));
+    QVERIFY(launcher.t.messageBoxes.messages.isEmpty());
+}
+
+void tst_catalogue::folderLimit()
+{
+    Launcher launcher;
+    for (int f = 0; f < 1200; ++f)
+        launcher.t.makeFolder(numbered("C:\\Pics\\f%1", f));
+    // The 1000th folder below is searched, the 1001st is not.
+    QVERIFY(writePictures(launcher.t, {"C:\\Pics\\f0999\\keep.jpg", "C:\\Pics\\f1000\\drop.jpg"}));
+    ProgressRecorder recorder(launcher);
+
+    launcher.start("C:\\Pics", 1);
+
+    QCOMPARE(launcher.t.messageBoxes.messages.size(), 1);
+    const RecordingMessageBoxes::Message &message = launcher.t.messageBoxes.messages.first();
+    QCOMPARE(message.title, "1000 Folders");
+    QCOMPARE(message.icon, platform::MessageIcon::Information);
+    QVERIFY2(message.text.contains("1000"), qPrintable(message.text));
+    QVERIFY(launcher.showRunning());
+    QCOMPARE(launcher.pictures(), QStringList{"C:\\Pics\\f0999\\keep.jpg"});
+    const QList<ProgressSample> listingSamples = inPhase(recorder.samples, listing);
+    QVERIFY(!listingSamples.isEmpty());
+    QCOMPARE(listingSamples.last().maximum, modSubDirectories::folderSlots);
+}
+
+void tst_catalogue::failedLoadReturnsToControlWindow()
+{
+    Launcher launcher;
+    launcher.t.makeFolder("C:\\Pics");
+    bool failed = false;
+    launcher.t.messageBoxes.onShow = [&](const RecordingMessageBoxes::Message &) {
+        if (!std::exchange(failed, true))
+            throw platform::RuntimeError(platform::ErrorNumber::PathFileAccess, "Path/File access error");
+    };
+
+    launcher.start("C:\\Pics", 0);
+
+    QCOMPARE(launcher.t.messageBoxes.messages.size(), 2);
+    const RecordingMessageBoxes::Message &message = launcher.t.messageBoxes.messages.last();
+    QCOMPARE(message.text, "The show could not start.\r\n\r\nPath/File access error");
+    QVERIFY(launcher.backAtControlWindow());
+}
 
 QTEST_MAIN(tst_catalogue)
 #include "tst_catalogue.moc"

@@ -1,8 +1,849 @@
+// The settings store, its INI text, and the control window's restore, save, forget and save-on-exit.
+
+#include "control/FolderList.h"
+#include "control/checkValue.h"
+#include "control/frmMain.h"
+#include "control/startupSettings.h"
+#include "platform/RuntimeError.h"
+#include "platform/SettingsStore.h"
+#include "platform/hostNames.h"
+#include "platform/iniText.h"
+#include "support/TestServices.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTest>
 
-class tst_settings : public QObject {
-    Q_OBJECT
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using platform::IniDocument;
+
+namespace
+{
+
+const QString app = startupSettings::application;
+
+// One line per section, "key=value" pairs in file order, so a failing compare shows the whole document.
+QString describe(const IniDocument &document)
+{
+    QStringList lines;
+    for (const platform::IniSection &section : document) {
+        QStringList entries;
+        for (const platform::IniEntry &entry : section.entries)
+            entries.append(entry.key + u'=' + entry.value);
+        lines.append(u'[' + section.name + QStringLiteral("] ") + entries.join(QStringLiteral(" | ")));
+    }
+    return lines.join(u'\n');
+}
+
+// What the control window shows of the eight remembered values.
+struct Shown {
+    QString path;
+    QString delay;
+    int remember = 0;
+    int random = 0;
+    int showFile = 0;
+    int showNumber = 0;
+    int showHelp = 0;
+    int subDirs = 0;
 };
+
+QString describe(const Shown &s)
+{
+    return QStringLiteral("%1 | delay %2 | remember %3 random %4 file %5 number %6 help %7 subdirs %8")
+        .arg(s.path, s.delay)
+        .arg(s.remember)
+        .arg(s.random)
+        .arg(s.showFile)
+        .arg(s.showNumber)
+        .arg(s.showHelp)
+        .arg(s.subDirs);
+}
+
+QString shown(const frmMain &w)
+{
+    return describe({w.Dir1->path(),
+        w.Text1->text(),
+        checkValue(w.chkRemember),
+        checkValue(w.chkRandom),
+        checkValue(w.chkShowFile),
+        checkValue(w.chkShowNum),
+        checkValue(w.chkShowHelp),
+        checkValue(w.chkSubDirs)});
+}
+
+// The default folder on the test drives; the real home is not on them.
+const Shown defaults{QStringLiteral("C:\\"), QStringLiteral("1"), 1, 1, 1, 0, 0, 0};
+
+// A store file as the program writes it.
+QByteArray savedText(const Shown &s)
+{
+    return QStringLiteral("[StartUp]\nPath=%1\nInterval=%2\nRemember=%3\nRandom=%4\nSFileName=%5\nSNumber=%6\n"
+                          "sHelp=%7\nsSubDir=%8\n")
+        .arg(s.path, s.delay)
+        .arg(s.remember)
+        .arg(s.random)
+        .arg(s.showFile)
+        .arg(s.showNumber)
+        .arg(s.showHelp)
+        .arg(s.subDirs)
+        .toUtf8();
+}
+
+/// Services over temporary drives whose working folder is C:\start, apart from the default folder C:\, so a
+/// restore that keeps the starting folder can be told from one that falls back to the default. D:\pics exists.
+struct Fixture {
+    Fixture()
+    {
+        t.makeFolder(QStringLiteral("C:\\start"));
+        t.makeFolder(QStringLiteral("D:\\pics"));
+        t.fileSystem = platform::FileSystem(t.fileSystem.drives(),
+            t.fileSystem.hostPath(QStringLiteral("C:\\start")),
+            t.fileSystem.hostPath(QStringLiteral("C:\\")));
+    }
+
+    [[nodiscard]] QString iniPath() const
+    {
+        return t.settings.filePath(app);
+    }
+
+    void store(const QByteArray &bytes) const
+    {
+        QDir().mkpath(QFileInfo(iniPath()).path());
+        QFile file(iniPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    /// The bytes of the store file; a null array when there is none.
+    [[nodiscard]] QByteArray stored() const
+    {
+        QFile file(iniPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return file.readAll();
+    }
+
+    /// Makes the store folder's own place a plain file, so no folder can be made under it.
+    void blockStoreFolder() const
+    {
+        const QString storeFolder = QFileInfo(QFileInfo(iniPath()).path()).path();
+        QDir(storeFolder).removeRecursively();
+        QFile file(storeFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a folder");
+    }
+
+    std::unique_ptr<frmMain> load()
+    {
+        auto w = std::make_unique<frmMain>(t.services);
+        w->Form_Load();
+        return w;
+    }
+
+    TestServices t;
+};
+
+/// Limits the size of files this process writes (the signal that would end it is ignored meanwhile), so that
+/// the write that would make a file larger fails the way a full disk makes it fail.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+struct AtEnd {
+    std::function<void()> run;
+    ~AtEnd()
+    {
+        run();
+    }
+};
+
+const QByteArray fullStore = savedText({QStringLiteral("D:\\pics"), QStringLiteral("9"), 1, 0, 1, 0, 1, 0});
+
+} // namespace
+
+class tst_settings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // INI text
+    void iniRoundTrip_data();
+    void iniRoundTrip();
+    void iniParse_data();
+    void iniParse();
+    void iniFormatLayout();
+    void iniStrayBytesSurvive();
+
+    // The store
+    void storeFileIsPlainIni();
+    void storeReadsNothingWithoutCreating();
+    void storeNamesIgnoreCase_data();
+    void storeNamesIgnoreCase();
+    void storeWriteReplacesKeyOfAnyCase();
+    void storeDamagedFile_data();
+    void storeDamagedFile();
+    void storeFileThatIsAFolder();
+    void storeFolderCannotBeMade();
+    void storeDeleteApplication();
+
+    // The control window
+    void firstRunShowsDefaultsAndExitSavesThem();
+    void pathOnlyReadsMissingKeysAsZero();
+    void restoreNumbers_data();
+    void restoreNumbers();
+    void restoreBadCheckValue_data();
+    void restoreBadCheckValue();
+    void restoreMissingFolderKeepsStartingFolder();
+    void restoreDamagedFile_data();
+    void restoreDamagedFile();
+    void saveWritesEveryKeyInOrder_data();
+    void saveWritesEveryKeyInOrder();
+    void saveAndRestoreFolderNames_data();
+    void saveAndRestoreFolderNames();
+    void showHelpComesBackThroughEitherCase();
+    void saveWithRememberUncheckedComesBackUnchecked();
+    void exitSavesOnlyWhenRememberChecked_data();
+    void exitSavesOnlyWhenRememberChecked();
+    void forgetThenExit_data();
+    void forgetThenExit();
+    void forgetWithNothingStoredIsSilent();
+    void unwritableStore();
+    void saveStopsAtFailingWrite_data();
+    void saveStopsAtFailingWrite();
+};
+
+// ---- INI text ----
+
+void tst_settings::iniRoundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("plain"); // written as it is, without quotes
+
+    QTest::newRow("folder") << QStringLiteral("C:\\home\\me\\Pictures") << true;
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("commas, semicolons, equals") << QStringLiteral("D:\\a, b;c=d") << true;
+    QTest::newRow("brackets and hash") << QStringLiteral("[x] #y ;z") << true;
+    QTest::newRow("quote inside") << QStringLiteral("say \"hi\"") << true;
+    QTest::newRow("ends with backslash") << QStringLiteral("C:\\") << true;
+    QTest::newRow("non-ASCII") << QStringLiteral("D:\\Fotos\\Grüße 日本") << true;
+    QTest::newRow("leading quote") << QStringLiteral("\"D:\\q\" x") << false;
+    QTest::newRow("leading blanks") << QStringLiteral("  D:\\x") << false;
+    QTest::newRow("trailing blank") << QStringLiteral("D:\\x ") << false;
+    QTest::newRow("leading tab") << QStringLiteral("\tx") << false;
+    QTest::newRow("LF") << QStringLiteral("one\ntwo") << false;
+    QTest::newRow("CR") << QStringLiteral("one\rtwo") << false;
+    QTest::newRow("CR LF") << QStringLiteral("one\r\ntwo\r\n") << false;
+    QTest::newRow("control characters") << QStringLiteral("a\x01\x1f\x7f") << false;
+    QTest::newRow("quoted escapes in text") << QStringLiteral(" \\n \\\" \\x41 \\") << false;
+    QTest::newRow("stray bytes") << QStringView(u"D:\\b\xDCFF\xDC80").toString() << true;
+}
+
+void tst_settings::iniRoundTrip()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, plain);
+    const IniDocument document{
+        {QStringLiteral("StartUp"), {{QStringLiteral("Path"), value}, {QStringLiteral("Next"), QStringLiteral("1")}}}};
+    const QByteArray text = platform::formatIni(document);
+
+    QCOMPARE(describe(platform::parseIni(text)), describe(document));
+    QCOMPARE(text.split('\n').size(), 4); // one line per entry whatever the value holds
+    if (plain)
+        QVERIFY2(text.contains("\nPath=" + platform::encodeHostName(value) + '\n'), text.constData());
+    else
+        QVERIFY2(text.contains("\nPath=\""), text.constData());
+}
+
+void tst_settings::iniParse_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("CR LF line ends") << QByteArray("[StartUp]\r\nPath=C:\\x\r\nInterval=3\r\n")
+                                     << QStringLiteral("[StartUp] Path=C:\\x | Interval=3");
+    QTest::newRow("blanks around names and values")
+        << QByteArray("  [ StartUp ]  \n  Path =  C:\\x  \n\tInterval\t=\t3\n")
+        << QStringLiteral("[StartUp] Path=C:\\x | Interval=3");
+    QTest::newRow("comments and blank lines")
+        << QByteArray("; note\n[A]\n\n# Path=no\n;Path=no\nk=v\n") << QStringLiteral("[A] k=v");
+    QTest::newRow("lines before any section") << QByteArray("Path=D:\\early\n[A]\nk=v\n") << QStringLiteral("[A] k=v");
+    QTest::newRow("garbage lines") << QByteArray("[A]\nno equals here\n=empty key\n]odd[\nk=v\n")
+                                   << QStringLiteral("[A] k=v");
+    QTest::newRow("equals in value") << QByteArray("[A]\nk=a=b==c\n") << QStringLiteral("[A] k=a=b==c");
+    QTest::newRow("quoted value") << QByteArray("[A]\nk=\"  a\\\"b\\\\c\\td\\x41\\n\"\n")
+                                  << QStringLiteral("[A] k=  a\"b\\c\tdA\n");
+    QTest::newRow("text after closing quote") << QByteArray("[A]\nk=\"a\" ignored\n") << QStringLiteral("[A] k=a");
+    QTest::newRow("unclosed quote") << QByteArray("[A]\nk=\"a b\n") << QStringLiteral("[A] k=a b");
+    QTest::newRow("stray bytes") << QByteArray("[A]\nk=a\xff\xfe\n") << QStringView(u"[A] k=a\xDCFF\xDCFE").toString();
+    QTest::newRow("NUL bytes") << QByteArray("[A]\nk=v\n\0\0\0[B\0]\n", 16) << QStringLiteral("[A] k=v");
+    QTest::newRow("no line end at the end") << QByteArray("[A]\nk=v") << QStringLiteral("[A] k=v");
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void tst_settings::iniParse()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, expected);
+    QCOMPARE(describe(platform::parseIni(text)), expected);
+}
+
+void tst_settings::iniFormatLayout()
+{
+    const IniDocument document{
+        {QStringLiteral("StartUp"),
+            {{QStringLiteral("Path"), QStringLiteral("C:\\x")}, {QStringLiteral("Interval"), QString()}}},
+        {QStringLiteral("Other"), {}}};
+    QCOMPARE(platform::formatIni(document), QByteArray("[StartUp]\nPath=C:\\x\nInterval=\n\n[Other]\n"));
+}
+
+void tst_settings::iniStrayBytesSurvive()
+{
+    // A folder name that is not valid UTF-8 must be written back byte for byte, or it names another folder.
+    const QByteArray text("[StartUp]\nPath=D:\\\xff\xfe\x80x\xc3\n");
+    QCOMPARE(platform::formatIni(platform::parseIni(text)), text);
+}
+
+// ---- The store ----
+
+void tst_settings::storeFileIsPlainIni()
+{
+    Fixture f;
+    f.t.settings.write(app, QStringLiteral("StartUp"), QStringLiteral("Path"), QStringLiteral("C:\\home\\me"));
+    f.t.settings.write(app, QStringLiteral("StartUp"), QStringLiteral("Interval"), QStringLiteral("2"));
+
+    QCOMPARE(f.iniPath(), f.t.root.filePath(QStringLiteral("settings/ZelViredIdo/ZelViredIdo.ini")));
+    QCOMPARE(f.stored(), QByteArray("[StartUp]\nPath=C:\\home\\me\nInterval=2\n"));
+    // Whole-file replacement leaves nothing else behind.
+    QCOMPARE(QDir(QFileInfo(f.iniPath()).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("ZelViredIdo.ini")});
+}
+
+void tst_settings::storeReadsNothingWithoutCreating()
+{
+    Fixture f;
+    QCOMPARE(f.t.settings.read(app, QStringLiteral("StartUp"), QStringLiteral("Path")), QString());
+    QVERIFY(!QFileInfo::exists(f.t.root.filePath(QStringLiteral("settings"))));
+}
+
+void tst_settings::storeNamesIgnoreCase_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("sHelp read as SHelp") << QByteArray("[StartUp]\nsHelp=1\n") << QStringLiteral("StartUp")
+                                         << QStringLiteral("SHelp") << QStringLiteral("1");
+    QTest::newRow("section of any case") << QByteArray("[STARTUP]\nPath=C:\\x\n") << QStringLiteral("StartUp")
+                                         << QStringLiteral("path") << QStringLiteral("C:\\x");
+    QTest::newRow("first of two entries") << QByteArray("[StartUp]\nSHELP=1\nshelp=0\n") << QStringLiteral("StartUp")
+                                          << QStringLiteral("sHelp") << QStringLiteral("1");
+    QTest::newRow("same key in another section")
+        << QByteArray("[Other]\nPath=C:\\no\n[StartUp]\nPath=C:\\yes\n") << QStringLiteral("StartUp")
+        << QStringLiteral("Path") << QStringLiteral("C:\\yes");
+    QTest::newRow("missing key") << QByteArray("[StartUp]\nPath=C:\\x\n") << QStringLiteral("StartUp")
+                                 << QStringLiteral("Interval") << QString();
+}
+
+void tst_settings::storeNamesIgnoreCase()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    Fixture f;
+    f.store(text);
+    QCOMPARE(f.t.settings.read(app, section, key), expected);
+}
+
+void tst_settings::storeWriteReplacesKeyOfAnyCase()
+{
+    Fixture f;
+    f.store("[Other]\nsHelp=7\n[startup]\nSHELP=0\nPath=C:\\x\nshelp=5\n");
+    f.t.settings.write(app, QStringLiteral("StartUp"), QStringLiteral("sHelp"), QStringLiteral("1"));
+
+    // One entry, in the place of the first, under the name written; the other section is left alone.
+    QCOMPARE(f.stored(), QByteArray("[Other]\nsHelp=7\n\n[startup]\nsHelp=1\nPath=C:\\x\n"));
+    QCOMPARE(f.t.settings.read(app, QStringLiteral("StartUp"), QStringLiteral("SHelp")), QStringLiteral("1"));
+}
+
+void tst_settings::storeDamagedFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("garbage") << QByteArray("Path=D:\\pics\nthis is not\x01 a settings file }{\n");
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xd8\xff\0\0", 20);
+    QTest::newRow("truncated in the section name") << QByteArray("[Start");
+    QTest::newRow("truncated in the key") << QByteArray("[StartUp]\nPa");
+    QTest::newRow("empty") << QByteArray("");
+}
+
+void tst_settings::storeDamagedFile()
+{
+    QFETCH(QByteArray, bytes);
+    Fixture f;
+    f.store(bytes);
+    QCOMPARE(f.t.settings.read(app, QStringLiteral("StartUp"), QStringLiteral("Path")), QString());
+
+    // A write puts a good file in its place.
+    f.t.settings.write(app, QStringLiteral("StartUp"), QStringLiteral("Path"), QStringLiteral("C:\\x"));
+    QCOMPARE(f.t.settings.read(app, QStringLiteral("StartUp"), QStringLiteral("Path")), QStringLiteral("C:\\x"));
+    QVERIFY2(f.stored().startsWith("[StartUp]\nPath=C:\\x\n"), f.stored().constData());
+}
+
+void tst_settings::storeFileThatIsAFolder()
+{
+    // A file that cannot be read at all, whoever runs the test: a folder in its place.
+    Fixture f;
+    QVERIFY(QDir().mkpath(f.iniPath() + QStringLiteral("/inside")));
+
+    QCOMPARE(f.t.settings.read(app, QStringLiteral("StartUp"), QStringLiteral("Path")), QString());
+    try {
+        f.t.settings.write(app, QStringLiteral("StartUp"), QStringLiteral("Path"), QStringLiteral("C:\\x"));
+        QFAIL("the write did not fail");
+    } catch (const platform::RuntimeError &error) {
+        QCOMPARE(error.number(), platform::ErrorNumber::PathFileAccess);
+        QVERIFY2(error.description().contains(f.iniPath()), qPrintable(error.description()));
+    }
+    QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, f.t.settings.deleteApplication(app));
+    QVERIFY(QFileInfo(f.iniPath() + QStringLiteral("/inside")).isDir());
+}
+
+void tst_settings::storeFolderCannotBeMade()
+{
+    Fixture f;
+    f.blockStoreFolder();
+    try {
+        f.t.settings.write(app, QStringLiteral("StartUp"), QStringLiteral("Path"), QStringLiteral("C:\\x"));
+        QFAIL("the write did not fail");
+    } catch (const platform::RuntimeError &error) {
+        QCOMPARE(error.number(), platform::ErrorNumber::PathFileAccess);
+        QVERIFY2(error.description().contains(QFileInfo(f.iniPath()).path()), qPrintable(error.description()));
+    }
+    QCOMPARE(f.t.settings.read(app, QStringLiteral("StartUp"), QStringLiteral("Path")), QString());
+    f.t.settings.deleteApplication(app); // nothing stored: done
+}
+
+void tst_settings::storeDeleteApplication()
+{
+    Fixture f;
+    f.t.settings.write(app, QStringLiteral("StartUp"), QStringLiteral("Path"), QStringLiteral("C:\\x"));
+    f.t.settings.write(QStringLiteral("Other"), QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("v"));
+
+    f.t.settings.deleteApplication(app);
+    QVERIFY(!QFileInfo::exists(QFileInfo(f.iniPath()).path()));
+    QCOMPARE(f.t.settings.read(app, QStringLiteral("StartUp"), QStringLiteral("Path")), QString());
+    QCOMPARE(f.t.settings.read(QStringLiteral("Other"), QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("v"));
+    f.t.settings.deleteApplication(app); // again, with nothing stored
+
+    // A file of the user's own in the application's folder stays, and so does the folder.
+    f.t.settings.write(app, QStringLiteral("StartUp"), QStringLiteral("Path"), QStringLiteral("C:\\x"));
+    const QString own = QFileInfo(f.iniPath()).path() + QStringLiteral("/notes.txt");
+    QFile(own).open(QIODevice::WriteOnly);
+    f.t.settings.deleteApplication(app);
+    QVERIFY(!QFileInfo::exists(f.iniPath()));
+    QVERIFY(QFileInfo::exists(own));
+}
+
+// ---- The control window ----
+
+void tst_settings::firstRunShowsDefaultsAndExitSavesThem()
+{
+    Fixture f;
+    auto w = f.load();
+    QCOMPARE(shown(*w), describe(defaults));
+    QVERIFY(f.stored().isNull()); // the load itself writes nothing
+
+    w->close();
+    QCOMPARE(f.t.programEnd.ends, 1);
+    QCOMPARE(f.stored(), savedText(defaults));
+    QVERIFY(f.t.messageBoxes.messages.isEmpty());
+}
+
+void tst_settings::pathOnlyReadsMissingKeysAsZero()
+{
+    Fixture f;
+    f.store("[StartUp]\nPath=D:\\pics\n");
+    auto w = f.load();
+    QCOMPARE(shown(*w), describe({QStringLiteral("D:\\pics"), QStringLiteral("0"), 0, 0, 0, 0, 0, 0}));
+}
+
+void tst_settings::restoreNumbers_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("delay"); // empty: the whole restore falls back to the defaults
+
+    const QString interval = QStringLiteral("Interval");
+    QTest::newRow("2.5") << interval << QByteArray("2.5") << QStringLiteral("2");
+    QTest::newRow("3.5") << interval << QByteArray("3.5") << QStringLiteral("4");
+    QTest::newRow("05") << interval << QByteArray("05") << QStringLiteral("5");
+    QTest::newRow("0.5") << interval << QByteArray("0.5") << QStringLiteral("0");
+    QTest::newRow("-2.5") << interval << QByteArray("-2.5") << QStringLiteral("-2");
+    QTest::newRow("hexadecimal") << interval << QByteArray("&H10") << QStringLiteral("16");
+    QTest::newRow("exponent") << interval << QByteArray("1e2") << QStringLiteral("100");
+    QTest::newRow("number then words") << interval << QByteArray("7 seconds") << QStringLiteral("7");
+    QTest::newRow("no number") << interval << QByteArray("abc") << QStringLiteral("0");
+    QTest::newRow("empty") << interval << QByteArray("") << QStringLiteral("0");
+    QTest::newRow("32767") << interval << QByteArray("32767") << QStringLiteral("32767");
+    QTest::newRow("-32768.5") << interval << QByteArray("-32768.5") << QStringLiteral("-32768");
+    QTest::newRow("32767.5") << interval << QByteArray("32767.5") << QString();
+    QTest::newRow("40000") << interval << QByteArray("40000") << QString();
+    QTest::newRow("beyond a double") << interval << QByteArray("1e400") << QString();
+    QTest::newRow("check box 32768") << QStringLiteral("Random") << QByteArray("32768") << QString();
+    QTest::newRow("last key -40000") << QStringLiteral("sSubDir") << QByteArray("-40000") << QString();
+    QTest::newRow("first key 70000") << QStringLiteral("Remember") << QByteArray("70000") << QString();
+}
+
+void tst_settings::restoreNumbers()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, delay);
+    Fixture f;
+    const Shown stored{QStringLiteral("D:\\pics"), QStringLiteral("6"), 0, 1, 0, 1, 0, 1};
+    f.store(savedText(stored));
+    f.t.settings.write(app, startupSettings::section, key, QString::fromUtf8(text));
+
+    auto w = f.load();
+    if (delay.isEmpty()) {
+        QCOMPARE(shown(*w), describe(defaults));
+    } else {
+        Shown expected = stored;
+        expected.delay = delay;
+        QCOMPARE(shown(*w), describe(expected));
+    }
+}
+
+void tst_settings::restoreBadCheckValue_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("expected");
+
+    // Each key with a value the box cannot take keeps that box as designed, unchecked; this also pins key to box.
+    QTest::newRow("Remember 3") << QStringLiteral("Remember") << QStringLiteral("chkRemember") << QByteArray("3") << 0;
+    QTest::newRow("Random 3") << QStringLiteral("Random") << QStringLiteral("chkRandom") << QByteArray("3") << 0;
+    QTest::newRow("SFileName 3") << QStringLiteral("SFileName") << QStringLiteral("chkShowFile") << QByteArray("3")
+                                 << 0;
+    QTest::newRow("SNumber 3") << QStringLiteral("SNumber") << QStringLiteral("chkShowNum") << QByteArray("3") << 0;
+    QTest::newRow("sHelp 3") << QStringLiteral("sHelp") << QStringLiteral("chkShowHelp") << QByteArray("3") << 0;
+    QTest::newRow("sSubDir 3") << QStringLiteral("sSubDir") << QStringLiteral("chkSubDirs") << QByteArray("3") << 0;
+    QTest::newRow("Random -1") << QStringLiteral("Random") << QStringLiteral("chkRandom") << QByteArray("-1") << 0;
+    QTest::newRow("SNumber 2 greyed") << QStringLiteral("SNumber") << QStringLiteral("chkShowNum") << QByteArray("2")
+                                      << 2;
+    QTest::newRow("sHelp 1.5 rounds to greyed")
+        << QStringLiteral("sHelp") << QStringLiteral("chkShowHelp") << QByteArray("1.5") << 2;
+    QTest::newRow("Random 0.5 rounds to unchecked")
+        << QStringLiteral("Random") << QStringLiteral("chkRandom") << QByteArray("0.5") << 0;
+}
+
+void tst_settings::restoreBadCheckValue()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, box);
+    QFETCH(QByteArray, text);
+    QFETCH(int, expected);
+    Fixture f;
+    f.store(savedText({QStringLiteral("D:\\pics"), QStringLiteral("6"), 1, 1, 1, 1, 1, 1}));
+    f.t.settings.write(app, startupSettings::section, key, QString::fromUtf8(text));
+
+    auto w = f.load();
+    QCOMPARE(w->Dir1->path(), QStringLiteral("D:\\pics"));
+    QCOMPARE(w->Text1->text(), QStringLiteral("6"));
+    for (QCheckBox *each : w->findChildren<QCheckBox *>())
+        QCOMPARE(checkValue(each), each->objectName() == box ? expected : 1);
+}
+
+void tst_settings::restoreMissingFolderKeepsStartingFolder()
+{
+    Fixture f;
+    f.store(savedText({QStringLiteral("D:\\gone"), QStringLiteral("7"), 0, 0, 1, 1, 1, 0}));
+    auto w = f.load();
+    QCOMPARE(shown(*w), describe({QStringLiteral("C:\\start"), QStringLiteral("7"), 0, 0, 1, 1, 1, 0}));
+    QVERIFY(f.t.messageBoxes.messages.isEmpty());
+}
+
+void tst_settings::restoreDamagedFile_data()
+{
+    storeDamagedFile_data();
+}
+
+void tst_settings::restoreDamagedFile()
+{
+    QFETCH(QByteArray, bytes);
+    Fixture f;
+    f.store(bytes);
+    auto w = f.load();
+    QCOMPARE(shown(*w), describe(defaults));
+    QVERIFY(f.t.messageBoxes.messages.isEmpty());
+}
+
+void tst_settings::saveWritesEveryKeyInOrder_data()
+{
+    QTest::addColumn<QString>("delay");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("3") << QStringLiteral("3") << QStringLiteral("3");
+    QTest::newRow("empty saves 1") << QString() << QStringLiteral("1");
+    QTest::newRow("2.5 unchanged") << QStringLiteral("2.5") << QStringLiteral("2.5");
+    QTest::newRow("007 unchanged") << QStringLiteral("007") << QStringLiteral("007");
+    QTest::newRow("0") << QStringLiteral("0") << QStringLiteral("0");
+}
+
+void tst_settings::saveWritesEveryKeyInOrder()
+{
+    QFETCH(QString, delay);
+    QFETCH(QString, stored);
+    Fixture f;
+    f.store(fullStore); // replaced key by key
+    auto w = f.load();
+    w->Dir1->setPath(QStringLiteral("C:\\start"));
+    w->Text1->setText(delay);
+    setCheckValue(w->chkRemember, 0);
+    setCheckValue(w->chkRandom, 1);
+    setCheckValue(w->chkShowFile, 2);
+    setCheckValue(w->chkShowNum, 1);
+    setCheckValue(w->chkShowHelp, 0);
+    setCheckValue(w->chkSubDirs, 1);
+    const QString before = shown(*w);
+
+    w->cmdSave_Click();
+    QCOMPARE(f.stored(), savedText({QStringLiteral("C:\\start"), stored, 0, 1, 2, 1, 0, 1}));
+    QCOMPARE(shown(*w), before);
+    QVERIFY(f.t.messageBoxes.messages.isEmpty());
+}
+
+void tst_settings::saveAndRestoreFolderNames_data()
+{
+    QTest::addColumn<QByteArray>("name"); // host bytes of a folder made on drive D
+
+    QTest::newRow("commas") << QByteArray("Holiday, 2023, Rome");
+    QTest::newRow("INI characters") << QByteArray("[a]=b;c #d");
+    QTest::newRow("quotes") << QByteArray("\"quoted\" 'single'");
+    QTest::newRow("leading blank") << QByteArray(" lead");
+    QTest::newRow("trailing blank") << QByteArray("trail ");
+    QTest::newRow("percent and ampersand") << QByteArray("100% & more");
+    QTest::newRow("non-ASCII") << QByteArray("Grüße 日本");
+    QTest::newRow("not UTF-8") << QByteArray("bad\xff\xfe");
+}
+
+void tst_settings::saveAndRestoreFolderNames()
+{
+    QFETCH(QByteArray, name);
+    Fixture f;
+    const QByteArray host = f.t.fileSystem.hostPath(QStringLiteral("D:\\")) + '/' + name;
+    QCOMPARE(::mkdir(host.constData(), 0755), 0);
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    const AtEnd removeLater{[host] {
+        ::rmdir(host.constData());
+    }};
+    const QString path = f.t.fileSystem.programPath(host);
+    QVERIFY(!path.isEmpty());
+
+    auto first = f.load();
+    first->Dir1->setPath(path);
+    QCOMPARE(first->Dir1->path(), path);
+    first->cmdSave_Click();
+
+    auto second = f.load();
+    QCOMPARE(second->Dir1->path(), path);
+}
+
+void tst_settings::showHelpComesBackThroughEitherCase()
+{
+    Fixture f;
+    auto first = f.load();
+    setCheckValue(first->chkShowHelp, 1);
+    first->cmdSave_Click();
+    QVERIFY2(f.stored().contains("\nsHelp=1\n"), f.stored().constData());
+
+    auto second = f.load();
+    QCOMPARE(checkValue(second->chkShowHelp), 1);
+    setCheckValue(second->chkShowHelp, 0);
+    second->cmdSave_Click();
+    QCOMPARE(f.stored().count("elp="), 1); // still one entry for the key
+    QCOMPARE(checkValue(f.load()->chkShowHelp), 0);
+}
+
+void tst_settings::saveWithRememberUncheckedComesBackUnchecked()
+{
+    Fixture f;
+    auto first = f.load();
+    setCheckValue(first->chkRemember, 0);
+    first->cmdSave_Click();
+    first->close();
+    QCOMPARE(checkValue(f.load()->chkRemember), 0);
+}
+
+void tst_settings::exitSavesOnlyWhenRememberChecked_data()
+{
+    QTest::addColumn<int>("remember");
+    QTest::newRow("unchecked") << 0;
+    QTest::newRow("checked") << 1;
+    QTest::newRow("greyed") << 2;
+}
+
+void tst_settings::exitSavesOnlyWhenRememberChecked()
+{
+    QFETCH(int, remember);
+    Fixture f;
+    f.store(fullStore);
+    auto w = f.load();
+    w->Text1->setText(QStringLiteral("4"));
+    setCheckValue(w->chkRandom, 1);
+    setCheckValue(w->chkRemember, remember);
+
+    w->close();
+    QCOMPARE(f.t.programEnd.ends, 1);
+    QVERIFY(f.t.messageBoxes.messages.isEmpty());
+    if (remember == 1)
+        QCOMPARE(f.stored(), savedText({QStringLiteral("D:\\pics"), QStringLiteral("4"), 1, 1, 1, 0, 1, 0}));
+    else
+        QCOMPARE(f.stored(), fullStore);
+    // The "Remember" of 1 stored earlier brings the box back checked in every case.
+    QCOMPARE(checkValue(f.load()->chkRemember), 1);
+}
+
+void tst_settings::forgetThenExit_data()
+{
+    QTest::addColumn<int>("remember");
+    QTest::newRow("Remember unchecked: nothing stored") << 0;
+    QTest::newRow("Remember checked: stored again") << 1;
+}
+
+void tst_settings::forgetThenExit()
+{
+    QFETCH(int, remember);
+    Fixture f;
+    f.store(fullStore);
+    auto w = f.load();
+    setCheckValue(w->chkRemember, remember);
+    const QString before = shown(*w);
+
+    w->cmdForget_Click();
+    QVERIFY(f.stored().isNull());
+    QCOMPARE(shown(*w), before);
+    QVERIFY(f.t.messageBoxes.messages.isEmpty());
+
+    w->close();
+    QCOMPARE(f.t.programEnd.ends, 1);
+    auto next = f.load();
+    if (remember == 0) {
+        QVERIFY(f.stored().isNull());
+        QCOMPARE(shown(*next), describe(defaults));
+    } else {
+        QCOMPARE(f.stored(), fullStore);
+        QCOMPARE(shown(*next), before);
+    }
+}
+
+void tst_settings::forgetWithNothingStoredIsSilent()
+{
+    Fixture f;
+    auto w = f.load();
+    w->cmdForget_Click();
+    QVERIFY(f.t.messageBoxes.messages.isEmpty());
+    QVERIFY(!QFileInfo::exists(f.t.root.filePath(QStringLiteral("settings"))));
+}
+
+void tst_settings::unwritableStore()
+{
+    Fixture f;
+    f.blockStoreFolder();
+    auto w = f.load();
+    QCOMPARE(shown(*w), describe(defaults));
+    const QString before = shown(*w);
+
+    // From the button: the user is told, with the reason.
+    w->cmdSave_Click();
+    QCOMPARE(f.t.messageBoxes.messages.size(), 1);
+    const QString text = f.t.messageBoxes.messages.first().text;
+    QVERIFY2(text.contains(QStringLiteral("could not be saved")), qPrintable(text));
+    QVERIFY2(text.contains(QFileInfo(f.iniPath()).path()), qPrintable(text));
+    QCOMPARE(shown(*w), before);
+
+    w->cmdForget_Click(); // nothing stored: nothing to say
+    QCOMPARE(f.t.messageBoxes.messages.size(), 1);
+
+    // On exit: no word, and the program still ends.
+    w->close();
+    QCOMPARE(f.t.programEnd.ends, 1);
+    QCOMPARE(f.t.messageBoxes.messages.size(), 1);
+    QVERIFY(QFileInfo(f.t.root.filePath(QStringLiteral("settings"))).isFile());
+}
+
+void tst_settings::saveStopsAtFailingWrite_data()
+{
+    QTest::addColumn<bool>("fromButton");
+    QTest::newRow("Save button") << true;
+    QTest::newRow("exit") << false;
+}
+
+void tst_settings::saveStopsAtFailingWrite()
+{
+    // No file may grow past the stored one, the way a full disk stops it: "Path" is replaced by one of the same
+    // length, the longer "Interval" fails, and "Random" after it would fit again if the save went on.
+    QFETCH(bool, fromButton);
+    Fixture f;
+    f.t.makeFolder(QStringLiteral("C:\\pics"));
+    f.store(fullStore);
+    auto w = f.load();
+    w->Dir1->setPath(QStringLiteral("C:\\pics"));
+    w->Text1->setText(QStringLiteral("12345"));
+    setCheckValue(w->chkRandom, 1);
+    {
+        const FileSizeLimit limit{rlim_t(fullStore.size())};
+        if (fromButton)
+            w->cmdSave_Click();
+        else
+            w->close();
+    }
+    QByteArray expected = fullStore;
+    expected.replace("Path=D:", "Path=C:");
+    QCOMPARE(f.stored(), expected);
+    // The failed write left no partial file behind.
+    QCOMPARE(QDir(QFileInfo(f.iniPath()).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("ZelViredIdo.ini")});
+    if (fromButton) {
+        QCOMPARE(f.t.messageBoxes.messages.size(), 1);
+        const QString text = f.t.messageBoxes.messages.first().text;
+        QVERIFY2(text.contains(QStringLiteral("could not be saved")) && text.contains(f.iniPath()), qPrintable(text));
+        QCOMPARE(f.t.programEnd.ends, 0);
+    } else {
+        QVERIFY(f.t.messageBoxes.messages.isEmpty());
+        QCOMPARE(f.t.programEnd.ends, 1);
+    }
+}
 
 QTEST_MAIN(tst_settings)
 #include "tst_settings.moc"
