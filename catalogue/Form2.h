@@ -6,12 +6,14 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace platform {
+namespace platform
+{
 struct Services;
 }
 
 /// The progress window of a show's preparation: a phase text, a bar and a Cancel button.
-class Form2 : public QFrame {
+class Form2 : public QFrame
+{
 public:
     explicit Form2(platform::Services &services);
 

@@ -5,7 +5,8 @@
 
 #include <limits>
 
-namespace modConvienient {
+namespace modConvienient
+{
 
 void increment(std::int32_t &counter, std::optional<double> step)
 {

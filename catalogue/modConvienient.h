@@ -7,7 +7,8 @@
 #include <utility>
 
 /// Small conveniences shared by the windows and the catalogue.
-namespace modConvienient {
+namespace modConvienient
+{
 
 /// Adds step (1 when left out) to counter. Throws RuntimeError (Overflow) when the sum leaves the 32-bit range;
 /// counter then keeps its value.
@@ -17,8 +18,7 @@ void increment(std::int32_t &counter, std::optional<double> step = std::nullopt)
 [[nodiscard]] QString doubleLineBreak();
 
 /// Exchanges two values in place.
-template<typename T>
-void swapValues(T &first, T &second)
+template <typename T> void swapValues(T &first, T &second)
 {
     std::swap(first, second);
 }

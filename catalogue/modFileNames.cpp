@@ -2,9 +2,11 @@
 
 #include "platform/RuntimeError.h"
 
-namespace modFileNames {
+namespace modFileNames
+{
 
-namespace {
+namespace
+{
 constexpr QChar backslash = u'\\';
 }
 

@@ -3,7 +3,8 @@
 #include <QString>
 
 /// Operations on backslash-separated paths. Only the backslash separates; comparisons are exact.
-namespace modFileNames {
+namespace modFileNames
+{
 
 /// Everything after the last backslash; the whole path when there is none, empty when it ends in one.
 [[nodiscard]] QString getFileName(const QString &path);

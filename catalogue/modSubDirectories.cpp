@@ -6,7 +6,8 @@
 #include "platform/Services.h"
 #include "platform/Yield.h"
 
-namespace modSubDirectories {
+namespace modSubDirectories
+{
 
 std::int32_t getSubDirectories(platform::Services &services, FolderList &folders, const QString &rootPath)
 {

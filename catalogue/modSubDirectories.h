@@ -5,13 +5,15 @@
 #include <array>
 #include <cstdint>
 
-namespace platform {
+namespace platform
+{
 class FileSystem;
 struct Services;
 } // namespace platform
 
 /// The breadth-first walk of a folder tree into the folder list.
-namespace modSubDirectories {
+namespace modSubDirectories
+{
 
 /// The root and at most 1000 folders beneath it.
 constexpr int folderSlots = 1001;

@@ -2,7 +2,8 @@
 
 #include "platform/FileSystem.h"
 
-namespace pictureList {
+namespace pictureList
+{
 
 bool isPicture(const QString &name)
 {
@@ -10,7 +11,8 @@ bool isPicture(const QString &name)
     return ending == u"jpg" || ending == u"gif" || ending == u"bmp";
 }
 
-Listing listPictures(platform::FileSystem &fileSystem, const QString &folder, PictureArray &pictures, std::int32_t &count)
+Listing listPictures(
+    platform::FileSystem &fileSystem, const QString &folder, PictureArray &pictures, std::int32_t &count)
 {
     for (QString name = fileSystem.firstEntry(folder + u'*', 0); !name.isEmpty(); name = fileSystem.nextEntry()) {
         if (!isPicture(name))

@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdint>
 
-namespace platform {
+namespace platform
+{
 class FileSystem;
 }
 
 /// The pictures of one show, listed folder by folder.
-namespace pictureList {
+namespace pictureList
+{
 
 constexpr std::int32_t pictureLimit = 2000;
 
@@ -27,6 +29,7 @@ enum class Listing {
 
 /// Appends folder + name for each picture among the plain files of folder (which ends in a backslash), in the
 /// file system's order. Returns LimitReached, with count at the limit, when a picture beyond it is found.
-Listing listPictures(platform::FileSystem &fileSystem, const QString &folder, PictureArray &pictures, std::int32_t &count);
+Listing listPictures(
+    platform::FileSystem &fileSystem, const QString &folder, PictureArray &pictures, std::int32_t &count);
 
 } // namespace pictureList

@@ -2,12 +2,14 @@
 
 #include <QComboBox>
 
-namespace platform {
+namespace platform
+{
 class FileSystem;
 }
 
 /// The drive list: each drive as its lower-case letter, a colon and its volume name ("c: [/]", "d: [CARD]").
-class DriveList : public QComboBox {
+class DriveList : public QComboBox
+{
 public:
     DriveList(platform::FileSystem &fileSystem, QWidget *parent);
 

@@ -2,12 +2,14 @@
 
 #include <QString>
 
-namespace platform {
+namespace platform
+{
 class FileSystem;
 }
 
 /// The file list that is never shown: it counts the plain files of a folder that match a pattern.
-class FileList {
+class FileList
+{
 public:
     explicit FileList(platform::FileSystem &fileSystem);
 

@@ -6,7 +6,8 @@
 #include <QApplication>
 #include <QStyle>
 
-namespace {
+namespace
+{
 constexpr int pathRole = Qt::UserRole;
 }
 
@@ -33,7 +34,8 @@ void FolderList::setPath(const QString &newPath)
     if (bareDrive) {
         const QChar letter = newPath[0].toUpper();
         if (!fileSystem.drive(letter))
-            throw platform::RuntimeError(platform::ErrorNumber::DeviceUnavailable, QStringLiteral("Device unavailable"));
+            throw platform::RuntimeError(
+                platform::ErrorNumber::DeviceUnavailable, QStringLiteral("Device unavailable"));
         target = lastFolderOnDrive.value(letter, fileSystem.currentFolder(letter));
         if (!fileSystem.isFolder(target))
             target = fileSystem.normalPath(newPath + u'\\');
@@ -42,8 +44,9 @@ void FolderList::setPath(const QString &newPath)
     }
     if (!fileSystem.isFolder(target)) {
         const bool driveRoot = target.size() == 3;
-        throw platform::RuntimeError(driveRoot ? platform::ErrorNumber::DeviceUnavailable : platform::ErrorNumber::PathNotFound,
-                                     driveRoot ? QStringLiteral("Device unavailable") : QStringLiteral("Path not found"));
+        throw platform::RuntimeError(
+            driveRoot ? platform::ErrorNumber::DeviceUnavailable : platform::ErrorNumber::PathNotFound,
+            driveRoot ? QStringLiteral("Device unavailable") : QStringLiteral("Path not found"));
     }
     lastFolderOnDrive.insert(target[0], target);
     if (target == current)

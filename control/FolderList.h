@@ -3,13 +3,15 @@
 #include <QHash>
 #include <QListWidget>
 
-namespace platform {
+namespace platform
+{
 class FileSystem;
 }
 
 /// The folder list: the chain of folders from the drive's root down to the current folder, then the current
 /// folder's subfolders. Double click or Enter opens a folder.
-class FolderList : public QListWidget {
+class FolderList : public QListWidget
+{
     Q_OBJECT
 
 public:

@@ -30,15 +30,15 @@
 #include <QShortcut>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 constexpr int keyBackspace = 8;
 constexpr int keyEnter = 13;
 constexpr int keyPoint = 46;
 
 // Runs one step of a handler whose failing steps are skipped without a word.
-template<typename Step>
-void skipOnError(Step step)
+template <typename Step> void skipOnError(Step step)
 {
     try {
         step();
@@ -144,20 +144,20 @@ void frmMain::createControls()
     platform::place(chkSubDirs, 120, 6480, 1815, 375, screen);
 
     const QList<QWidget *> tabOrder{Text1,
-                                    txtJump,
-                                    Drive1,
-                                    Dir1,
-                                    cmdBegin,
-                                    cmdEnd,
-                                    chkRemember,
-                                    cmdForget,
-                                    cmdSave,
-                                    chkRandom,
-                                    chkShowFile,
-                                    chkShowNum,
-                                    chkShowHelp,
-                                    Command1,
-                                    chkSubDirs};
+        txtJump,
+        Drive1,
+        Dir1,
+        cmdBegin,
+        cmdEnd,
+        chkRemember,
+        cmdForget,
+        cmdSave,
+        chkRandom,
+        chkShowFile,
+        chkShowNum,
+        chkShowHelp,
+        Command1,
+        chkSubDirs};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     Text1->setFocus();
@@ -235,7 +235,9 @@ void frmMain::restoreSettings()
 {
     const std::optional<startupSettings::StoredValues> stored = startupSettings::restore(services.settings);
     if (!stored) {
-        skipOnError([&] { Dir1->setPath(platform::windowsFolder(services.fileSystem)); });
+        skipOnError([&] {
+            Dir1->setPath(platform::windowsFolder(services.fileSystem));
+        });
         setCheckValue(chkRemember, 1);
         Text1->setText(QStringLiteral("1"));
         setCheckValue(chkRandom, 1);
@@ -245,33 +247,49 @@ void frmMain::restoreSettings()
         setCheckValue(chkSubDirs, 0);
         return;
     }
-    skipOnError([&] { Dir1->setPath(stored->path); });
-    skipOnError([&] { setCheckValue(chkRemember, stored->remember); });
+    skipOnError([&] {
+        Dir1->setPath(stored->path);
+    });
+    skipOnError([&] {
+        setCheckValue(chkRemember, stored->remember);
+    });
     Text1->setText(QString::number(stored->interval));
-    skipOnError([&] { setCheckValue(chkRandom, stored->random); });
-    skipOnError([&] { setCheckValue(chkShowFile, stored->showFileName); });
-    skipOnError([&] { setCheckValue(chkShowNum, stored->showNumber); });
-    skipOnError([&] { setCheckValue(chkShowHelp, stored->showHelp); });
-    skipOnError([&] { setCheckValue(chkSubDirs, stored->subDirectories); });
+    skipOnError([&] {
+        setCheckValue(chkRandom, stored->random);
+    });
+    skipOnError([&] {
+        setCheckValue(chkShowFile, stored->showFileName);
+    });
+    skipOnError([&] {
+        setCheckValue(chkShowNum, stored->showNumber);
+    });
+    skipOnError([&] {
+        setCheckValue(chkShowHelp, stored->showHelp);
+    });
+    skipOnError([&] {
+        setCheckValue(chkSubDirs, stored->subDirectories);
+    });
 }
 
 void frmMain::saveSettings()
 {
     startupSettings::save(services.settings,
-                          {Dir1->path(),
-                           Text1->text(),
-                           checkValue(chkRemember),
-                           checkValue(chkRandom),
-                           checkValue(chkShowFile),
-                           checkValue(chkShowNum),
-                           checkValue(chkShowHelp),
-                           checkValue(chkSubDirs)});
+        {Dir1->path(),
+            Text1->text(),
+            checkValue(chkRemember),
+            checkValue(chkRandom),
+            checkValue(chkShowFile),
+            checkValue(chkShowNum),
+            checkValue(chkShowHelp),
+            checkValue(chkSubDirs)});
 }
 
 void frmMain::Form_Unload()
 {
     if (checkValue(chkRemember) == 1)
-        skipOnError([&] { saveSettings(); }); // a failing write ends the save there; the program still ends
+        skipOnError([&] {
+            saveSettings();
+        }); // a failing write ends the save there; the program still ends
     services.programEnd.endNow();
 }
 
@@ -292,8 +310,7 @@ void frmMain::cmdEnd_Click()
 void frmMain::Command1_Click()
 {
     const QString paragraph = modConvienient::doubleLineBreak();
-    services.messageBoxes.show(
-        QStringLiteral("Zel Slideshow was written by the Zel Slideshow developers.") + paragraph
+    services.messageBoxes.show(QStringLiteral("Zel Slideshow was written by the Zel Slideshow developers.") + paragraph
         + QStringLiteral("It began as a test for an addition to another picture program of theirs, which may be "
                          "downloaded from the Zel Slideshow project's home page.")
         + paragraph + QStringLiteral("Comments and suggestions are welcome by e-mail to comments@zel.example.")
@@ -305,8 +322,8 @@ void frmMain::cmdSave_Click()
     try {
         saveSettings();
     } catch (const platform::RuntimeError &error) {
-        services.messageBoxes.show(QStringLiteral("The settings could not be saved.") + modConvienient::doubleLineBreak()
-                                   + error.description());
+        services.messageBoxes.show(QStringLiteral("The settings could not be saved.")
+            + modConvienient::doubleLineBreak() + error.description());
     }
 }
 
@@ -315,8 +332,8 @@ void frmMain::cmdForget_Click()
     try {
         startupSettings::forget(services.settings);
     } catch (const platform::RuntimeError &error) {
-        services.messageBoxes.show(QStringLiteral("The settings could not be deleted.") + modConvienient::doubleLineBreak()
-                                   + error.description());
+        services.messageBoxes.show(QStringLiteral("The settings could not be deleted.")
+            + modConvienient::doubleLineBreak() + error.description());
     }
 }
 
@@ -328,7 +345,9 @@ void frmMain::Drive1_Change()
         // Back to the program's own drive, silently; that change runs this handler again.
         const QString own = services.fileSystem.programFolder();
         if (!own.isEmpty() && own[0] != Drive1->drive())
-            skipOnError([&] { Drive1->setDrive(own[0]); });
+            skipOnError([&] {
+                Drive1->setDrive(own[0]);
+            });
     }
 }
 
@@ -336,8 +355,12 @@ void frmMain::Dir1_Change()
 {
     // Setting the drive list can run Drive1_Change, which sets the folder list again, nested inside this handler;
     // the folder list keeps the folder chosen because a bare drive stands for the last folder opened on it.
-    skipOnError([&] { txtJump->setText(Dir1->path()); });
-    skipOnError([&] { Drive1->setDrive(Dir1->path().front()); });
+    skipOnError([&] {
+        txtJump->setText(Dir1->path());
+    });
+    skipOnError([&] {
+        Drive1->setDrive(Dir1->path().front());
+    });
     int jpegCount = 0;
     int gifCount = 0;
     int bmpCount = 0;
@@ -350,7 +373,7 @@ void frmMain::Dir1_Change()
     bmpCount = File1.listCount();
     const int total = jpegCount + gifCount + bmpCount;
     lblInfo->setText(QStringLiteral("%1 - GIF\r\n%2 - JPEG\r\n%3 - BMP").arg(gifCount).arg(jpegCount).arg(bmpCount)
-                     + modConvienient::doubleLineBreak() + QString::number(total) + QStringLiteral(" Images"));
+        + modConvienient::doubleLineBreak() + QString::number(total) + QStringLiteral(" Images"));
     cmdBegin->setEnabled(!(total < 1 && checkValue(chkSubDirs) == 0));
 }
 
@@ -432,5 +455,6 @@ void frmMain::recoverFromFailedLaunch(const QString &reason)
 {
     progressForm->close();
     showForm->Form_DblClick();
-    services.messageBoxes.show(QStringLiteral("The show could not start.") + modConvienient::doubleLineBreak() + reason);
+    services.messageBoxes.show(
+        QStringLiteral("The show could not start.") + modConvienient::doubleLineBreak() + reason);
 }

@@ -15,12 +15,14 @@ class FolderList;
 class Form1;
 class Form2;
 
-namespace platform {
+namespace platform
+{
 struct Services;
 }
 
 /// The control window: the user picks the folder, the delay and the options here and starts the show.
-class frmMain : public QWidget {
+class frmMain : public QWidget
+{
 public:
     explicit frmMain(platform::Services &services);
     ~frmMain() override;

@@ -4,7 +4,8 @@
 #include "platform/SettingsStore.h"
 #include "platform/leadingNumber.h"
 
-namespace startupSettings {
+namespace startupSettings
+{
 
 std::optional<StoredValues> restore(const platform::SettingsStore &store)
 {
@@ -34,7 +35,9 @@ std::optional<StoredValues> restore(const platform::SettingsStore &store)
 
 void save(platform::SettingsStore &store, const SavedValues &values)
 {
-    const auto write = [&](const QString &key, const QString &value) { store.write(application, section, key, value); };
+    const auto write = [&](const QString &key, const QString &value) {
+        store.write(application, section, key, value);
+    };
     write(QStringLiteral("Path"), values.path);
     write(QStringLiteral("Interval"), values.interval.isEmpty() ? QStringLiteral("1") : values.interval);
     write(QStringLiteral("Remember"), QString::number(values.remember));

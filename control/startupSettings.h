@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <optional>
 
-namespace platform {
+namespace platform
+{
 class SettingsStore;
 }
 
 /// The eight values the control window keeps between runs, in application "ZelViredIdo", section "StartUp".
-namespace startupSettings {
+namespace startupSettings
+{
 
 inline const QString application = QStringLiteral("ZelViredIdo");
 inline const QString section = QStringLiteral("StartUp");

@@ -3,7 +3,8 @@
 #include <QThread>
 #include <QTime>
 
-namespace platform {
+namespace platform
+{
 
 float SystemClock::secondsSinceMidnight()
 {

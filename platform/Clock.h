@@ -1,9 +1,11 @@
 #pragma once
 
-namespace platform {
+namespace platform
+{
 
 /// The clock of seconds since midnight.
-class Clock {
+class Clock
+{
 public:
     virtual ~Clock() = default;
     /// Seconds since midnight, with a fraction; starts again at 0 at midnight.
@@ -12,7 +14,8 @@ public:
     virtual void nap() = 0;
 };
 
-class SystemClock : public Clock {
+class SystemClock : public Clock
+{
 public:
     float secondsSinceMidnight() override;
     void nap() override;

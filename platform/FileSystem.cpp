@@ -13,9 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 constexpr QChar backslash = u'\\';
 
@@ -55,11 +57,13 @@ std::optional<int> entryTypeBits(int folderFd, const dirent &entry)
     default:
         break;
     }
-    struct stat target {};
+    struct stat target {
+    };
     if (fstatat(folderFd, entry.d_name, &target, 0) != 0)
         return std::nullopt;
     int bits = *typeBits(target.st_mode);
-    struct stat self {};
+    struct stat self {
+    };
     if (fstatat(folderFd, entry.d_name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode))
         bits |= attribute::reparsePoint;
     return bits;
@@ -176,8 +180,7 @@ bool matchesWildcard(QStringView name, QStringView pattern)
         if (p < pattern.size() && pattern[p] == u'*') {
             starPattern = p++;
             starName = n;
-        } else if (p < pattern.size()
-                   && (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+        } else if (p < pattern.size() && (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
             ++p;
             ++n;
         } else if (starPattern >= 0) {
@@ -341,8 +344,10 @@ QStringList FileSystem::subfolders(const QString &programPath) const
 int FileSystem::attributes(const QString &programPath) const
 {
     const QByteArray host = hostPath(programPath);
-    struct stat self {};
-    struct stat target {};
+    struct stat self {
+    };
+    struct stat target {
+    };
     if (lstat(host.constData(), &self) != 0 || stat(host.constData(), &target) != 0)
         throw RuntimeError(ErrorNumber::FileNotFound, QStringLiteral("File not found"));
     int bits = *typeBits(target.st_mode);
@@ -389,8 +394,9 @@ int FileSystem::countFiles(const QString &folderPath, const QStringList &pattern
         forEachEntry(hostPath(folderPath), [&](const QString &name, int bits) {
             if (!isListed(bits, 0))
                 return;
-            const bool matches
-                = std::any_of(patterns.begin(), patterns.end(), [&](const QString &p) { return matchesWildcard(name, p); });
+            const bool matches = std::any_of(patterns.begin(), patterns.end(), [&](const QString &p) {
+                return matchesWildcard(name, p);
+            });
             count += matches ? 1 : 0;
         });
     } catch (const RuntimeError &) {

@@ -7,10 +7,12 @@
 
 #include <optional>
 
-namespace platform {
+namespace platform
+{
 
 /// Attribute bits of a directory entry, as the catalogue tests them.
-namespace attribute {
+namespace attribute
+{
 constexpr int readOnly = 1;
 constexpr int hidden = 2;
 constexpr int system = 4;
@@ -31,7 +33,8 @@ struct Drive {
 
 /// The file system as the program sees it: drive-letter, backslash paths ("C:\home\me") over the host's folders.
 /// Drive C: is one host folder (the root file system for the real program); other letters stand for other volumes.
-class FileSystem {
+class FileSystem
+{
 public:
     /// drives: the letters, C: first; workingFolder: the host folder the program starts in; programFolder: the host
     /// folder of the program itself.

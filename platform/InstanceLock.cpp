@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
-namespace platform {
+namespace platform
+{
 
 InstanceLock::InstanceLock(const QString &lockFilePath)
     : lock(lockFilePath)

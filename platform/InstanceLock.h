@@ -3,11 +3,13 @@
 #include <QLockFile>
 #include <QString>
 
-namespace platform {
+namespace platform
+{
 
 /// Tells whether another instance of the program runs, by a lock file that the first instance holds. A lock left
 /// by an instance that was killed is stale and taken over.
-class InstanceLock {
+class InstanceLock
+{
 public:
     explicit InstanceLock(const QString &lockFilePath);
 

@@ -3,15 +3,16 @@
 #include <QApplication>
 #include <QMessageBox>
 
-namespace platform {
+namespace platform
+{
 
 void QtMessageBoxes::show(const QString &text, const QString &title, MessageIcon icon)
 {
     QMessageBox box(icon == MessageIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon,
-                    title.isEmpty() ? applicationTitle : title,
-                    text,
-                    QMessageBox::Ok,
-                    QApplication::activeWindow());
+        title.isEmpty() ? applicationTitle : title,
+        text,
+        QMessageBox::Ok,
+        QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

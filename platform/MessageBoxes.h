@@ -4,7 +4,8 @@
 
 class QWidget;
 
-namespace platform {
+namespace platform
+{
 
 enum class MessageIcon {
     None,
@@ -12,7 +13,8 @@ enum class MessageIcon {
 };
 
 /// Modal message boxes with an OK button only.
-class MessageBoxes {
+class MessageBoxes
+{
 public:
     virtual ~MessageBoxes() = default;
     /// Shows text and waits until the user closes the box; an empty title shows the program's name.
@@ -22,7 +24,8 @@ public:
 /// The program's title, shown by every message box without a title of its own.
 inline const QString applicationTitle = QStringLiteral("Zel Slideshow");
 
-class QtMessageBoxes : public MessageBoxes {
+class QtMessageBoxes : public MessageBoxes
+{
 public:
     void show(const QString &text, const QString &title, MessageIcon icon) override;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-namespace platform {
+namespace platform
+{
 
 enum class Pointer {
     Default = 0,
@@ -8,7 +9,8 @@ enum class Pointer {
 };
 
 /// The pointer of the whole program. Setting it is not a stack: the last value set holds.
-class MousePointer {
+class MousePointer
+{
 public:
     void set(Pointer pointer);
     [[nodiscard]] Pointer current() const;

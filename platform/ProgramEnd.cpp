@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace platform {
+namespace platform
+{
 
 ImmediateEnd::ImmediateEnd(std::function<void()> cleanUp)
     : lastCleanUp(std::move(cleanUp))

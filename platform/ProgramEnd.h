@@ -2,17 +2,20 @@
 
 #include <functional>
 
-namespace platform {
+namespace platform
+{
 
 /// Ends the program at once: no window runs another handler.
-class ProgramEnd {
+class ProgramEnd
+{
 public:
     virtual ~ProgramEnd() = default;
     virtual void endNow() = 0;
 };
 
 /// The real end: runs the last clean-up (releasing the instance lock) and leaves the process.
-class ImmediateEnd : public ProgramEnd {
+class ImmediateEnd : public ProgramEnd
+{
 public:
     explicit ImmediateEnd(std::function<void()> cleanUp);
     [[noreturn]] void endNow() override;

@@ -2,7 +2,8 @@
 
 #include <chrono>
 
-namespace platform {
+namespace platform
+{
 
 float StandardRandom::next()
 {

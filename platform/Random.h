@@ -2,10 +2,12 @@
 
 #include <random>
 
-namespace platform {
+namespace platform
+{
 
 /// The pseudo-random generator of the show's random order.
-class Random {
+class Random
+{
 public:
     virtual ~Random() = default;
     /// The next value r with 0 <= r < 1.
@@ -13,7 +15,8 @@ public:
     virtual void reseedFromClock() = 0;
 };
 
-class StandardRandom : public Random {
+class StandardRandom : public Random
+{
 public:
     float next() override;
     void reseedFromClock() override;

@@ -1,6 +1,7 @@
 #include "RuntimeError.h"
 
-namespace platform {
+namespace platform
+{
 
 RuntimeError::RuntimeError(ErrorNumber number, const QString &description)
     : std::runtime_error(description.toStdString())

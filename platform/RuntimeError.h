@@ -4,7 +4,8 @@
 
 #include <stdexcept>
 
-namespace platform {
+namespace platform
+{
 
 /// The numbered run-time errors that callers can tell apart.
 enum class ErrorNumber {
@@ -20,7 +21,8 @@ enum class ErrorNumber {
 };
 
 /// The one exception type raised to callers: a run-time error number and a text for the user.
-class RuntimeError : public std::runtime_error {
+class RuntimeError : public std::runtime_error
+{
 public:
     RuntimeError(ErrorNumber number, const QString &description);
 

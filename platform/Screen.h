@@ -4,10 +4,12 @@
 #include <QRect>
 #include <QWidget>
 
-namespace platform {
+namespace platform
+{
 
 /// The screen the program's windows stand on, and its twips (1/1440 inch) per pixel.
-class Screen {
+class Screen
+{
 public:
     virtual ~Screen() = default;
     /// 1440 divided by the screen's logical dots per inch: 15 at 96 dpi, 12 at 120 dpi.
@@ -21,7 +23,8 @@ public:
 };
 
 /// The real screen: the one the anchor window stands on, else the primary screen.
-class QtScreen : public Screen {
+class QtScreen : public Screen
+{
 public:
     void follow(QWidget *anchor);
     [[nodiscard]] float twipsPerPixelX() const override;

@@ -4,16 +4,18 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 QDBusInterface screenSaverInterface()
 {
     return QDBusInterface(QStringLiteral("org.freedesktop.ScreenSaver"),
-                          QStringLiteral("/org/freedesktop/ScreenSaver"),
-                          QStringLiteral("org.freedesktop.ScreenSaver"),
-                          QDBusConnection::sessionBus());
+        QStringLiteral("/org/freedesktop/ScreenSaver"),
+        QStringLiteral("org.freedesktop.ScreenSaver"),
+        QDBusConnection::sessionBus());
 }
 
 } // namespace
@@ -30,8 +32,8 @@ void DBusScreenSaver::inhibit()
     QDBusInterface screenSaver = screenSaverInterface();
     if (!screenSaver.isValid())
         return;
-    const QDBusReply<quint32> reply
-        = screenSaver.call(QStringLiteral("Inhibit"), QStringLiteral("Zel Slideshow"), QStringLiteral("Showing pictures"));
+    const QDBusReply<quint32> reply = screenSaver.call(
+        QStringLiteral("Inhibit"), QStringLiteral("Zel Slideshow"), QStringLiteral("Showing pictures"));
     if (reply.isValid()) {
         cookie = reply.value();
         held = true;

@@ -2,10 +2,12 @@
 
 #include <QtGlobal>
 
-namespace platform {
+namespace platform
+{
 
 /// Keeps the desktop from blanking or locking the screen for idleness while a show runs.
-class ScreenSaver {
+class ScreenSaver
+{
 public:
     virtual ~ScreenSaver() = default;
     /// Takes the inhibition; taking it twice holds it once.
@@ -15,7 +17,8 @@ public:
 };
 
 /// The desktop's screen saver through the freedesktop ScreenSaver D-Bus interface; without one, nothing happens.
-class DBusScreenSaver : public ScreenSaver {
+class DBusScreenSaver : public ScreenSaver
+{
 public:
     ~DBusScreenSaver() override;
     void inhibit() override;

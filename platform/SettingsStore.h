@@ -2,12 +2,14 @@
 
 #include <QString>
 
-namespace platform {
+namespace platform
+{
 
 /// The per-user store of text settings named application / section / key. Each application is one INI file,
 /// "<folder>/<application>/<application>.ini", that a person can read. Section and key names match without regard
 /// to case. A write is on disk, whole, when it returns: the file is replaced atomically, never left half-written.
-class SettingsStore {
+class SettingsStore
+{
 public:
     /// folder: where the applications' folders live (the user's configuration folder; a temporary one in tests).
     explicit SettingsStore(QString folder);

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-namespace platform {
+namespace platform
+{
 
 int toPixels(float twips, float twipsPerPixel)
 {

@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 
-namespace platform {
+namespace platform
+{
 
 Yield::Yield(int minimumGapMilliseconds)
     : minimumGap(minimumGapMilliseconds)

@@ -1,8 +1,10 @@
 #include "hostNames.h"
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 constexpr char16_t strayBase = 0xDC00;
 

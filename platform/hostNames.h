@@ -4,7 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
-namespace platform {
+namespace platform
+{
 
 // Host file names are bytes; most are UTF-8, but a disk may hold any bytes. A byte that is not part of valid UTF-8
 // is carried as one reserved 16-bit code (0xDC00 + byte, a lone low surrogate that valid UTF-8 never produces), so

@@ -2,9 +2,11 @@
 
 #include "hostNames.h"
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 bool needsQuotes(const QString &value)
 {

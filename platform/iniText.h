@@ -5,7 +5,8 @@
 #include <QList>
 #include <QString>
 
-namespace platform {
+namespace platform
+{
 
 struct IniEntry {
     QString key;

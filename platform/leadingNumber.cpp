@@ -7,9 +7,11 @@
 #include <cmath>
 #include <limits>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 [[noreturn]] void overflow()
 {

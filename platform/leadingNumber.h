@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace platform
+{
 
 /// Reads the number at the start of text. Spaces, tabs and line feeds anywhere are ignored; then an optional
 /// sign, digits with at most one point and an optional exponent (E or e, optional sign, digits) are taken up to the

@@ -6,7 +6,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
-namespace platform {
+namespace platform
+{
 
 QString windowsFolder(const FileSystem &fileSystem)
 {

@@ -13,7 +13,8 @@
 #include <QPixmap>
 #include <QWindow>
 
-namespace {
+namespace
+{
 
 constexpr double secondsPerDay = 86400;
 
@@ -73,7 +74,8 @@ void frmSplash::layOut()
 {
     const platform::Screen &screen = services.screen;
     const QSize picture = Image1->pixmap().size();
-    const splashLayout::Layout layout = splashLayout::forDensity(picture.width(), picture.height(), screen.twipsPerPixelX());
+    const splashLayout::Layout layout =
+        splashLayout::forDensity(picture.width(), picture.height(), screen.twipsPerPixelX());
     const auto place = [&](QWidget *widget, const QRectF &r) {
         platform::place(widget, float(r.left()), float(r.top()), float(r.width()), float(r.height()), screen);
     };

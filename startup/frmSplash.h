@@ -6,7 +6,8 @@
 
 class QLabel;
 
-namespace platform {
+namespace platform
+{
 class Clock;
 struct Services;
 } // namespace platform
@@ -16,7 +17,8 @@ struct Services;
 void splashPause(platform::Clock &clock);
 
 /// The splash window of the start-up: the picture and its four labels, shown for about two seconds.
-class frmSplash : public QWidget {
+class frmSplash : public QWidget
+{
 public:
     /// loadControlWindow loads the control window, which shows itself (or ends the program).
     frmSplash(platform::Services &services, std::function<void()> loadControlWindow);

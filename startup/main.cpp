@@ -21,7 +21,8 @@
 #include <memory>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 QByteArray workingFolder()
 {
@@ -40,8 +41,8 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     platform::FileSystem fileSystem(platform::FileSystem::mountedDrives(),
-                                    workingFolder(),
-                                    QFile::encodeName(QCoreApplication::applicationDirPath()));
+        workingFolder(),
+        QFile::encodeName(QCoreApplication::applicationDirPath()));
     platform::SettingsStore settings(platform::SettingsStore::defaultFolder());
     platform::InstanceLock instanceLock(platform::InstanceLock::defaultPath());
     platform::QtMessageBoxes messageBoxes;
@@ -50,19 +51,21 @@ int main(int argc, char *argv[])
     platform::SystemClock clock;
     platform::StandardRandom random;
     platform::QtScreen screen;
-    platform::ImmediateEnd programEnd([&instanceLock] { instanceLock.release(); });
+    platform::ImmediateEnd programEnd([&instanceLock] {
+        instanceLock.release();
+    });
     platform::DBusScreenSaver screenSaver;
     platform::Services services{fileSystem,
-                                settings,
-                                instanceLock,
-                                messageBoxes,
-                                mousePointer,
-                                yield,
-                                clock,
-                                random,
-                                screen,
-                                programEnd,
-                                screenSaver};
+        settings,
+        instanceLock,
+        messageBoxes,
+        mousePointer,
+        yield,
+        clock,
+        random,
+        screen,
+        programEnd,
+        screenSaver};
 
     std::unique_ptr<frmMain> controlWindow;
     frmSplash splash(services, [&] {

@@ -2,9 +2,11 @@
 
 #include "platform/Twips.h"
 
-namespace splashLayout {
+namespace splashLayout
+{
 
-namespace {
+namespace
+{
 
 // A window's size is whole pixels: what it reports after being set to a length in twips.
 float asWindowReports(float twips, float twipsPerPixel)
@@ -17,11 +19,11 @@ float asWindowReports(float twips, float twipsPerPixel)
 Layout designed(int pictureWidth, int pictureHeight, float twipsPerPixel)
 {
     return {{4095, 5475},
-            {0, 0, pictureWidth * twipsPerPixel, pictureHeight * twipsPerPixel},
-            {3000, 5160, 615, 255},
-            {120, 4680, 3855, 255},
-            {120, 4080, 1455, 255},
-            {1800, 4080, 2295, 255}};
+        {0, 0, pictureWidth * twipsPerPixel, pictureHeight * twipsPerPixel},
+        {3000, 5160, 615, 255},
+        {120, 4680, 3855, 255},
+        {120, 4080, 1455, 255},
+        {1800, 4080, 2295, 255}};
 }
 
 Layout forDensity(int pictureWidth, int pictureHeight, float twipsPerPixel)

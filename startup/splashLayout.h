@@ -3,7 +3,8 @@
 #include <QRectF>
 
 /// Where the splash window and its controls stand, in twips, for the screen's twips per pixel.
-namespace splashLayout {
+namespace splashLayout
+{
 
 struct Layout {
     QSizeF window;

@@ -5,7 +5,8 @@
 
 #include <QTest>
 
-class tst_helpers : public QObject {
+class tst_helpers : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -34,17 +35,45 @@ void tst_helpers::pathHelpers_data()
     QTest::addColumn<QString>("withoutBackslash");
     QTest::addColumn<QString>("withBackslash");
 
-    QTest::newRow("file") << "C:\\Pics\\a.jpg" << "a.jpg" << false << "C:\\Pics" << "C:\\Pics\\a.jpg" << "C:\\Pics\\a.jpg"
+    QTest::newRow("file") << "C:\\Pics\\a.jpg"
+                          << "a.jpg" << false << "C:\\Pics"
+                          << "C:\\Pics\\a.jpg"
+                          << "C:\\Pics\\a.jpg"
                           << "C:\\Pics\\a.jpg\\";
-    QTest::newRow("folder with backslash") << "C:\\Pics\\" << "" << false << "C:\\Pics" << "C:\\Pics" << "C:\\Pics"
+    QTest::newRow("folder with backslash") << "C:\\Pics\\"
+                                           << "" << false << "C:\\Pics"
+                                           << "C:\\Pics"
+                                           << "C:\\Pics"
                                            << "C:\\Pics\\";
-    QTest::newRow("folder") << "C:\\Pics" << "Pics" << false << "C:" << "C:\\Pics" << "C:\\Pics" << "C:\\Pics\\";
-    QTest::newRow("drive root") << "C:\\" << "" << false << "C:" << "C:" << "C:" << "C:\\";
-    QTest::newRow("file at root") << "C:\\a.jpg" << "a.jpg" << false << "C:" << "C:\\a.jpg" << "C:\\a.jpg"
+    QTest::newRow("folder") << "C:\\Pics"
+                            << "Pics" << false << "C:"
+                            << "C:\\Pics"
+                            << "C:\\Pics"
+                            << "C:\\Pics\\";
+    QTest::newRow("drive root") << "C:\\"
+                                << "" << false << "C:"
+                                << "C:"
+                                << "C:"
+                                << "C:\\";
+    QTest::newRow("file at root") << "C:\\a.jpg"
+                                  << "a.jpg" << false << "C:"
+                                  << "C:\\a.jpg"
+                                  << "C:\\a.jpg"
                                   << "C:\\a.jpg\\";
-    QTest::newRow("no backslash") << "a.jpg" << "a.jpg" << true << "" << "a.jpg" << "a.jpg" << "a.jpg\\";
-    QTest::newRow("empty") << "" << "" << true << "" << "" << "" << "\\";
-    QTest::newRow("two at the end") << "C:\\Pics\\\\" << "" << false << "C:\\Pics\\" << "C:\\Pics\\" << "C:\\Pics\\"
+    QTest::newRow("no backslash") << "a.jpg"
+                                  << "a.jpg" << true << ""
+                                  << "a.jpg"
+                                  << "a.jpg"
+                                  << "a.jpg\\";
+    QTest::newRow("empty") << ""
+                           << "" << true << ""
+                           << ""
+                           << ""
+                           << "\\";
+    QTest::newRow("two at the end") << "C:\\Pics\\\\"
+                                    << "" << false << "C:\\Pics\\"
+                                    << "C:\\Pics\\"
+                                    << "C:\\Pics\\"
                                     << "C:\\Pics\\\\";
 }
 

@@ -5,7 +5,8 @@
 #include <QLabel>
 #include <QTest>
 
-class tst_splash : public QObject {
+class tst_splash : public QObject
+{
     Q_OBJECT
 
 private slots:

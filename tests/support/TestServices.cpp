@@ -64,26 +64,37 @@ void RecordingScreenSaver::release()
     held = false;
 }
 
-namespace {
+namespace
+{
 
 QList<platform::Drive> testDrives(const QTemporaryDir &root)
 {
     QDir(root.path()).mkpath(QStringLiteral("c"));
     QDir(root.path()).mkpath(QStringLiteral("d"));
     return {{u'C', QFile::encodeName(root.filePath(QStringLiteral("c"))), QStringLiteral("/")},
-            {u'D', QFile::encodeName(root.filePath(QStringLiteral("d"))), QStringLiteral("CARD")},
-            {u'E', QFile::encodeName(root.filePath(QStringLiteral("no-medium"))), QStringLiteral("DVD")}};
+        {u'D', QFile::encodeName(root.filePath(QStringLiteral("d"))), QStringLiteral("CARD")},
+        {u'E', QFile::encodeName(root.filePath(QStringLiteral("no-medium"))), QStringLiteral("DVD")}};
 }
 
 } // namespace
 
 TestServices::TestServices()
     : fileSystem(testDrives(root),
-                 QFile::encodeName(root.filePath(QStringLiteral("c"))),
-                 QFile::encodeName(root.filePath(QStringLiteral("c"))))
+        QFile::encodeName(root.filePath(QStringLiteral("c"))),
+        QFile::encodeName(root.filePath(QStringLiteral("c"))))
     , settings(root.filePath(QStringLiteral("settings")))
     , instanceLock(root.filePath(QStringLiteral("zel.lock")))
-    , services{fileSystem, settings, instanceLock, messageBoxes, mousePointer, yield, clock, random, screen, programEnd, screenSaver}
+    , services{fileSystem,
+          settings,
+          instanceLock,
+          messageBoxes,
+          mousePointer,
+          yield,
+          clock,
+          random,
+          screen,
+          programEnd,
+          screenSaver}
 {
 }
 

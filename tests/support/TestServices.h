@@ -19,7 +19,8 @@
 #include <functional>
 
 /// Message boxes answered at once; each is recorded, and onShow runs while the box would be open.
-class RecordingMessageBoxes : public platform::MessageBoxes {
+class RecordingMessageBoxes : public platform::MessageBoxes
+{
 public:
     struct Message {
         QString text;
@@ -33,7 +34,8 @@ public:
 };
 
 /// A clock that moves only when told, and by napStep at every nap.
-class ScriptedClock : public platform::Clock {
+class ScriptedClock : public platform::Clock
+{
 public:
     float secondsSinceMidnight() override;
     void nap() override;
@@ -44,7 +46,8 @@ public:
 };
 
 /// Draws the given values in turn, then 0.
-class ScriptedRandom : public platform::Random {
+class ScriptedRandom : public platform::Random
+{
 public:
     float next() override;
     void reseedFromClock() override;
@@ -53,7 +56,8 @@ public:
     int reseeds = 0;
 };
 
-class TestScreen : public platform::Screen {
+class TestScreen : public platform::Screen
+{
 public:
     [[nodiscard]] float twipsPerPixelX() const override;
     [[nodiscard]] float twipsPerPixelY() const override;
@@ -63,13 +67,15 @@ public:
     QRect area{0, 0, 800, 800};
 };
 
-class RecordingEnd : public platform::ProgramEnd {
+class RecordingEnd : public platform::ProgramEnd
+{
 public:
     void endNow() override;
     int ends = 0;
 };
 
-class RecordingScreenSaver : public platform::ScreenSaver {
+class RecordingScreenSaver : public platform::ScreenSaver
+{
 public:
     void inhibit() override;
     void release() override;
@@ -80,7 +86,8 @@ public:
 /// Every service over a temporary folder: drive C: is its "c" folder, D: its "d" folder (volume "CARD"), E: a
 /// folder that does not exist (a drive with no medium); settings and the instance lock live in it too. The program
 /// folder and the working folder are C:\ unless changed before use.
-class TestServices {
+class TestServices
+{
 public:
     TestServices();
 

@@ -1,15 +1,17 @@
 #include "pictureFiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QFile>
 #include <QPainter>
 
-namespace {
+namespace
+{
 
 // Qt reads GIF but cannot write it: a plain encoder whose LZW stream holds only literal codes, with a clear code
 // often enough that the code width never grows past 9 bits. Colours come from the 6x6x6 cube.
-class LsbBitWriter {
+class LsbBitWriter
+{
 public:
     void put(int code, int width)
     {
