@@ -434,7 +434,10 @@ void frmMain::cmdBegin_Click()
     hide();
     services.flags.cancelRequested = false;
 
-    // The last show's windows go now: none of their handlers can be running while the control window takes a click.
+    // The last show's window goes now; but when a stop and this click came in one of its tick's yields, that tick is
+    // still under way further up the stack, and the window deletes itself once the tick returns.
+    if (showForm && showForm->isTicking())
+        showForm.release()->retireWhenIdle();
     showForm.reset();
     progressForm = std::make_unique<Form2>(services);
     progressForm->show();

@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace platform
+{
 
-namespace {
+namespace
+{
 
 // Pictures beyond this are refused before anything is decoded: a header can claim any size.
 constexpr qint64 largestPicture = 256LL * 1024 * 1024;
@@ -25,7 +27,8 @@ constexpr qint64 largestPicture = 256LL * 1024 * 1024;
 std::unique_ptr<QFile> openRegularFile(const QByteArray &hostPath)
 {
     const int fd = ::open(hostPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info {};
+    struct stat info {
+    };
     if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (fd >= 0)
             ::close(fd);
@@ -56,11 +59,12 @@ void PictureBox::load(const QByteArray &hostPath)
     reader->setAutoTransform(true);
     const QSize stored = reader->size();
     const QByteArray format = reader->format();
-    if (format != "jpeg" && format != "gif" && format != "bmp")
-        invalidPicture();
     const QSize size(std::abs(stored.width()), std::abs(stored.height())); // a top-down BMP reports a negative height
-    if (size.isEmpty() || qint64(size.width()) * size.height() > largestPicture)
+    if ((format != "jpeg" && format != "gif" && format != "bmp") || size.isEmpty()
+        || qint64(size.width()) * size.height() > largestPicture) {
+        clear(); // a refused file must leave nothing that render() could still decode
         invalidPicture();
+    }
     upright = !(reader->transformation() & QImageIOHandler::TransformationRotate90);
     devicePixels = upright ? size : size.transposed();
 }
@@ -68,7 +72,8 @@ void PictureBox::load(const QByteArray &hostPath)
 QSize PictureBox::naturalSize() const
 {
     const qreal ratio = devicePixelRatioF();
-    return {qMax(1, int(std::lround(devicePixels.width() / ratio))), qMax(1, int(std::lround(devicePixels.height() / ratio)))};
+    return {qMax(1, int(std::lround(devicePixels.width() / ratio))),
+        qMax(1, int(std::lround(devicePixels.height() / ratio)))};
 }
 
 QSize PictureBox::naturalHimetric(float twipsPerPixelX, float twipsPerPixelY) const
@@ -76,7 +81,7 @@ QSize PictureBox::naturalHimetric(float twipsPerPixelX, float twipsPerPixelY) co
     // 2540 HIMETRIC units to the inch, 1440 twips to the inch.
     const QSize pixels = naturalSize();
     return {int(std::lround(pixels.width() * double(twipsPerPixelX) * 2540.0 / 1440.0)),
-            int(std::lround(pixels.height() * double(twipsPerPixelY) * 2540.0 / 1440.0))};
+        int(std::lround(pixels.height() * double(twipsPerPixelY) * 2540.0 / 1440.0))};
 }
 
 void PictureBox::setStretch(bool on)
@@ -96,8 +101,9 @@ void PictureBox::render()
     if (!reader)
         invalidPicture();
     const qreal ratio = devicePixelRatioF();
-    QSize target = stretched ? QSize(qMax(1, int(std::lround(width() * ratio))), qMax(1, int(std::lround(height() * ratio))))
-                             : devicePixels;
+    QSize target = stretched
+        ? QSize(qMax(1, int(std::lround(width() * ratio))), qMax(1, int(std::lround(height() * ratio))))
+        : devicePixels;
     if (target != devicePixels)
         reader->setScaledSize(upright ? target : target.transposed());
     image = reader->read();

@@ -7,12 +7,14 @@
 
 #include <memory>
 
-namespace platform {
+namespace platform
+{
 
 /// The picture control: loads a JPEG, GIF or BMP file and shows it at its natural size or scaled to the control.
 /// Loading reads only the picture's header; the picture is decoded by render(), at the size it is shown at, so a
 /// large photo is never decoded at full size only to be thrown away.
-class PictureBox : public QWidget {
+class PictureBox : public QWidget
+{
 public:
     explicit PictureBox(QWidget *parent = nullptr);
 

@@ -32,7 +32,8 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int keyEnter = 13;
 constexpr int keyEscape = 27;
@@ -158,9 +159,9 @@ void Form1::Form_Load()
     }
     QString chosen = rootFolder;
     modFileNames::setTrailingBackslash(chosen, QString());
-    services.messageBoxes.show(QStringLiteral("There are no images under this folder:") + modConvienient::doubleLineBreak()
-                                   + chosen,
-                               QStringLiteral("No Images"));
+    services.messageBoxes.show(
+        QStringLiteral("There are no images under this folder:") + modConvienient::doubleLineBreak() + chosen,
+        QStringLiteral("No Images"));
     backToControlWindow();
 }
 
@@ -183,8 +184,8 @@ bool Form1::listPictures(const QString &rootFolder)
         services.messageBoxes.show(QStringLiteral("There were more than %1 folders found.  Only the first %1 of them "
                                                   "will be searched for images.")
                                        .arg(modSubDirectories::folderSlots - 1),
-                                   QStringLiteral("%1 Folders").arg(modSubDirectories::folderSlots - 1),
-                                   platform::MessageIcon::Information);
+            QStringLiteral("%1 Folders").arg(modSubDirectories::folderSlots - 1),
+            platform::MessageIcon::Information);
     }
     progress.progressBar1->show();
     progress.Label1->setText(pleaseWait + QStringLiteral("Loading Images..."));
@@ -205,11 +206,12 @@ bool Form1::listPictures(const QString &rootFolder)
             return false;
         }
         services.yield();
-        if (pictureList::listPictures(services.fileSystem, folder, pictures, count) == pictureList::Listing::LimitReached) {
+        if (pictureList::listPictures(services.fileSystem, folder, pictures, count)
+            == pictureList::Listing::LimitReached) {
             services.messageBoxes.show(QStringLiteral("There were more than 2000 images found.  Only 2000 of them will "
                                                       "be in the slideshow."),
-                                       QStringLiteral("2000 Images"),
-                                       platform::MessageIcon::Information);
+                QStringLiteral("2000 Images"),
+                platform::MessageIcon::Information);
             break;
         }
     }
@@ -274,6 +276,24 @@ void Form1::startShow()
 
 void Form1::Timer1_Timer()
 {
+    ++ticksRunning;
+    advance();
+    if (--ticksRunning == 0 && retired)
+        deleteLater();
+}
+
+bool Form1::isTicking() const
+{
+    return ticksRunning > 0;
+}
+
+void Form1::retireWhenIdle()
+{
+    retired = true;
+}
+
+void Form1::advance()
+{
     QString entry;
     for (std::int32_t attempt = 0; attempt < picCount; ++attempt) {
         if (services.flags.randomOrder)
@@ -287,10 +307,10 @@ void Form1::Timer1_Timer()
         entry = pictures[picIndex];
         try {
             modPictures::fitPicture(services,
-                                    entry,
-                                    *Image1,
-                                    platform::toInteger32(services.screen.widthTwips()),
-                                    platform::toInteger32(services.screen.heightTwips()));
+                entry,
+                *Image1,
+                platform::toInteger32(services.screen.widthTwips()),
+                platform::toInteger32(services.screen.heightTwips()));
         } catch (const platform::RuntimeError &) {
             if (unloaded)
                 return;
@@ -310,7 +330,8 @@ void Form1::Timer1_Timer()
         const float left = (screen.widthTwips() - platform::toTwips(Image1->width(), screen.twipsPerPixelX())) / 2;
         const float top = (screen.heightTwips() - platform::toTwips(Image1->height(), screen.twipsPerPixelY())) / 2;
         Image1->hide();
-        Image1->move(platform::toPixels(left, screen.twipsPerPixelX()), platform::toPixels(top, screen.twipsPerPixelY()));
+        Image1->move(
+            platform::toPixels(left, screen.twipsPerPixelX()), platform::toPixels(top, screen.twipsPerPixelY()));
         if (checkValue(controlWindow.chkShowHelp) == 1) {
             const float helpWidth = platform::toTwips(Label1->width(), screen.twipsPerPixelX());
             const float helpHeight = platform::toTwips(Label1->height(), screen.twipsPerPixelY());

@@ -12,13 +12,15 @@ class QTimer;
 class Form2;
 class frmMain;
 
-namespace platform {
+namespace platform
+{
 class PictureBox;
 struct Services;
 } // namespace platform
 
 /// The show window: borderless and black over the whole screen, one picture at a time.
-class Form1 : public QWidget {
+class Form1 : public QWidget
+{
 public:
     Form1(platform::Services &services, frmMain &controlWindow, Form2 &progressWindow);
     ~Form1() override;
@@ -36,6 +38,11 @@ public:
     void Label1_Click();
     void Label1_DblClick();
     void arraySelectSortPic(pictureList::PictureArray &theArray, const std::int32_t &arrSize);
+
+    /// Whether a tick is under way further up the stack (a handler of another window ran inside one of its yields).
+    [[nodiscard]] bool isTicking() const;
+    /// For a window its owner lets go of while a tick is under way: it deletes itself once the tick returns.
+    void retireWhenIdle();
 
     /// Whether the window was unloaded: nothing of it may be touched any more by a handler still running.
     [[nodiscard]] bool isUnloaded() const;
@@ -60,6 +67,7 @@ protected:
 
 private:
     void createControls();
+    void advance();
     void layOutForScreen();
     [[nodiscard]] bool listPictures(const QString &rootFolder);
     void unload();
@@ -73,5 +81,7 @@ private:
     Form2 &progress;
     modSubDirectories::FolderList folders;
     bool unloaded = false;
+    int ticksRunning = 0;
+    bool retired = false;
     bool releaseEndsDoubleClick = false;
 };

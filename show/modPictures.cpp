@@ -10,12 +10,15 @@
 
 #include <algorithm>
 
-namespace modPictures {
+namespace modPictures
+{
 
-namespace {
+namespace
+{
 
 // Puts the default pointer back however the load ends.
-class HourglassWhile {
+class HourglassWhile
+{
 public:
     explicit HourglassWhile(platform::MousePointer &target)
         : pointer(target)
@@ -36,10 +39,10 @@ private:
 } // namespace
 
 Fit fitGeometry(QSize naturalHimetric,
-                std::int32_t screenWidth,
-                std::int32_t screenHeight,
-                float twipsPerPixelX,
-                float twipsPerPixelY)
+    std::int32_t screenWidth,
+    std::int32_t screenHeight,
+    float twipsPerPixelX,
+    float twipsPerPixelY)
 {
     const auto pixelWidth = [&](float twips) {
         return float(std::max(1, platform::toPixels(twips, twipsPerPixelX))) * twipsPerPixelX;
@@ -83,10 +86,10 @@ Fit fitGeometry(QSize naturalHimetric,
 }
 
 void fitPicture(platform::Services &services,
-                const QString &path,
-                platform::PictureBox &image,
-                std::int32_t screenWidth,
-                std::int32_t screenHeight)
+    const QString &path,
+    platform::PictureBox &image,
+    std::int32_t screenWidth,
+    std::int32_t screenHeight)
 {
     const HourglassWhile hourglass(services.mousePointer);
     services.yield();

@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace platform
+{
 class PictureBox;
 struct Services;
 } // namespace platform
 
 /// Fitting a picture to the screen: shrunk when too large, never enlarged, proportions kept.
-namespace modPictures {
+namespace modPictures
+{
 
 /// HIMETRIC units (1/100 mm) per twip, as the picture control counts them.
 constexpr double himetricPerTwip = 1.763804247461;
@@ -28,18 +30,18 @@ struct Fit {
 /// A length equal to the screen's fits. Sizes set on the control are whole pixels, so the lengths compared after
 /// setting one are whole pixels too.
 [[nodiscard]] Fit fitGeometry(QSize naturalHimetric,
-                              std::int32_t screenWidth,
-                              std::int32_t screenHeight,
-                              float twipsPerPixelX,
-                              float twipsPerPixelY);
+    std::int32_t screenWidth,
+    std::int32_t screenHeight,
+    float twipsPerPixelX,
+    float twipsPerPixelY);
 
 /// Loads the picture at path into image and sizes it for the screen (twips), with the hourglass pointer meanwhile.
 /// The picture stays hidden; the caller shows it once it stands in its place. Throws RuntimeError when the picture
 /// cannot be loaded; the pointer is back to the default either way.
 void fitPicture(platform::Services &services,
-                const QString &path,
-                platform::PictureBox &image,
-                std::int32_t screenWidth,
-                std::int32_t screenHeight);
+    const QString &path,
+    platform::PictureBox &image,
+    std::int32_t screenWidth,
+    std::int32_t screenHeight);
 
 } // namespace modPictures

@@ -3,12 +3,16 @@
 #include "catalogue/modConvienient.h"
 #include "platform/Random.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
-namespace pictureOrder {
+namespace pictureOrder
+{
 
-namespace {
+namespace
+{
 
 std::int32_t draw(std::int32_t picCount, platform::Random &random)
 {
@@ -25,7 +29,8 @@ void nextInList(std::int32_t &picIndex, std::int32_t picCount)
         picIndex = 0;
 }
 
-void nextAtRandom(std::int32_t &picIndex, std::int16_t &lastRandomIndex, std::int32_t picCount, platform::Random &random)
+void nextAtRandom(
+    std::int32_t &picIndex, std::int16_t &lastRandomIndex, std::int32_t picCount, platform::Random &random)
 {
     picIndex = draw(picCount, random);
     if (picIndex == lastRandomIndex)
@@ -35,7 +40,12 @@ void nextAtRandom(std::int32_t &picIndex, std::int16_t &lastRandomIndex, std::in
 
 QCollator pathCollator()
 {
-    QCollator collator;
+    QLocale locale;
+    // The C (POSIX) locale names no language, and its sort keys ignore the case setting: the root collation, which
+    // English uses untailored, stands in for it.
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
 }

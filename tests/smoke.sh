@@ -7,6 +7,7 @@ work=$(mktemp -d)
 pids=()
 cleanUp() {
     for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanUp EXIT
@@ -30,7 +31,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 windowOf() { xdotool search --all --onlyvisible --pid "$1" --name '^Zel Slideshow$' | head -1; }
 isControlWindow() { xdotool getwindowgeometry "$(windowOf "$1")" | grep -q 'Geometry: 326x457'; }
 press() { xdotool windowfocus --sync "$1" && xdotool key "$2"; }
-exitCode() { local code=0; wait "$1" || code=$?; echo "$code"; }
+endsCleanly() { local code=0; wait "$1" || code=$?; [ "$code" = 0 ] || echo "exit code $code"; [ "$code" = 0 ]; }
 
 "$program" 2>/dev/null &
 first=$!
@@ -44,10 +45,10 @@ pids+=("$second")
 isRefusal() { local w; w=$(windowOf "$1") && [ -n "$w" ] && ! xdotool getwindowgeometry "$w" | grep -q -e 'Geometry: 326x457' -e 'Geometry: 273x361'; }
 waitFor isRefusal "$second" || fail "the second start showed no refusal"
 press "$(windowOf "$second")" Return
-[ "$(exitCode "$second")" = 0 ] || fail "the refused start did not end cleanly"
+endsCleanly "$second" || fail "the refused start did not end cleanly"
 
 press "$(windowOf "$first")" Escape
-[ "$(exitCode "$first")" = 0 ] || fail "Escape did not end the program cleanly"
+endsCleanly "$first" || fail "Escape did not end the program cleanly"
 
 "$program" 2>/dev/null &
 killed=$!
@@ -61,5 +62,5 @@ after=$!
 pids+=("$after")
 waitFor isControlWindow "$after" || fail "a start after a killed instance was refused"
 press "$(windowOf "$after")" Escape
-[ "$(exitCode "$after")" = 0 ] || fail "Escape did not end the program cleanly"
+endsCleanly "$after" || fail "Escape did not end the program cleanly"
 echo "smoke test passed"
