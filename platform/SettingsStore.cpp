@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 namespace platform
 {
@@ -36,6 +39,22 @@ std::optional<IniDocument> load(const QString &path, QString *reason = nullptr)
         return std::nullopt;
     }
     return parseIni(file.readAll());
+}
+
+// A save killed after QSaveFile has given its temporary file a name ("<file>.XXXXXX") and before the rename leaves
+// that file behind. Only one instance of the program runs, so any such file beside ours is a leftover.
+void removeLeftovers(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + u'.';
+    QDir folder = info.dir();
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        const QStringView tail = QStringView(name).mid(prefix.size());
+        if (name.startsWith(prefix) && tail.size() == 6 && std::all_of(tail.begin(), tail.end(), [](QChar c) {
+                return c.isLetterOrNumber();
+            }))
+            folder.remove(name);
+    }
 }
 
 } // namespace
@@ -106,6 +125,7 @@ void SettingsStore::write(const QString &application, const QString &section, co
     // commit() alone misses a write cut short (a full disk): flush() reports it before the file is put in place.
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() || !file.commit())
         accessError(QStringLiteral("The settings file %1 cannot be written: %2").arg(path, file.errorString()));
+    removeLeftovers(path);
 }
 
 void SettingsStore::deleteApplication(const QString &application)

@@ -78,6 +78,10 @@ QByteArray encodeHostName(QStringView text)
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t code = text[i].unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i; // a pair is one character, whatever its low half
+            continue;
+        }
         if (code >= strayBase + 0x80 && code <= strayBase + 0xFF) {
             bytes.append(text.sliced(start, i - start).toUtf8());
             bytes.append(char(code - strayBase));

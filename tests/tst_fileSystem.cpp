@@ -793,6 +793,8 @@ void tst_fileSystem::hostNameRoundTrip_data()
     QTest::newRow("two bytes") << QByteArray("\xC3\xA9") << QStringLiteral("\u00e9");
     QTest::newRow("three bytes") << QByteArray("\xE2\x82\xAC") << QStringLiteral("\u20ac");
     QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << QString::fromUcs4(U"\U0001F600", 1);
+    QTest::newRow("pair whose low half looks like a stray code")
+        << QByteArray("\xF0\x9F\x92\xAF") << QString::fromUcs4(U"\U0001F4AF", 1);
     QTest::newRow("highest code point") << QByteArray("\xF4\x8F\xBF\xBF") << QString::fromUcs4(U"\U0010FFFF", 1);
     QTest::newRow("last before surrogates") << QByteArray("\xED\x9F\xBF") << QStringLiteral("\ud7ff");
     QTest::newRow("Latin-1 byte") << QByteArray("caf\xE9") << QStringLiteral("caf") + stray({0xE9});

@@ -1,0 +1,179 @@
+// The settings file and the instance lock when the program is killed at any moment.
+#include "platform/InstanceLock.h"
+#include "platform/SettingsStore.h"
+#include "platform/iniText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+const QString app = QStringLiteral("Zel Slideshow");
+const QString section = QStringLiteral("StartUp");
+constexpr int keyCount = 10;
+
+QString keyName(int k)
+{
+    return QStringLiteral("Key%1").arg(k);
+}
+
+/// A child process that runs body and never returns into the test; its end is _exit, so nothing of the parent's
+/// clean-up runs twice.
+template <typename Body> pid_t spawn(Body body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        body();
+        ::_exit(0);
+    }
+    return pid;
+}
+
+bool killAndReap(pid_t pid)
+{
+    int status = 0;
+    return ::kill(pid, SIGKILL) == 0 && ::waitpid(pid, &status, 0) == pid;
+}
+
+/// Reads the generation of every key straight from the file; empty when the file is empty or lacks a key.
+QList<int> generations(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = file.readAll();
+    if (text.isEmpty())
+        return {};
+    QList<int> values(keyCount, -1);
+    for (const platform::IniSection &s : platform::parseIni(text)) {
+        if (s.name != section)
+            continue;
+        for (const platform::IniEntry &entry : s.entries) {
+            const int k = entry.key.mid(3).toInt();
+            bool number = false;
+            const int value = entry.value.toInt(&number);
+            if (entry.key == keyName(k) && number)
+                values[k] = value;
+        }
+    }
+    return values.contains(-1) ? QList<int>() : values;
+}
+
+} // namespace
+
+class tst_settingsCrash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedDuringSavesKeepsOldOrNew();
+    void staleInstanceLockIsTakenOver();
+};
+
+void tst_settingsCrash::killedDuringSavesKeepsOldOrNew()
+{
+    QTemporaryDir dir;
+    platform::SettingsStore store(dir.path());
+    for (int k = 0; k < keyCount; ++k)
+        store.write(app, section, keyName(k), QStringLiteral("0"));
+    const QString path = store.filePath(app);
+
+    QRandomGenerator random(7);
+    QList<int> values(keyCount, 0);
+    for (int round = 0; round < 150; ++round) {
+        // The child saves every key, generation after generation, and tells each save down the pipe.
+        int pipeEnds[2];
+        QVERIFY(::pipe(pipeEnds) == 0);
+        // It goes on where the last one was cut off: the first key still at the older generation.
+        const int from = values.last() + 1;
+        const int firstKey = int(values.indexOf(values.last()));
+        const pid_t child = spawn([&] {
+            ::close(pipeEnds[0]);
+            platform::SettingsStore writer(dir.path());
+            for (int g = from;; ++g) {
+                for (int k = g == from ? firstKey : 0; k < keyCount; ++k) {
+                    writer.write(app, section, keyName(k), QString::number(g));
+                    if (::write(pipeEnds[1], "s", 1) != 1)
+                        ::_exit(1);
+                }
+            }
+        });
+        QVERIFY(child > 0);
+        ::close(pipeEnds[1]);
+        // Killed after some saves and at a moment within the next one.
+        const int saves = int(random.bounded(25));
+        char beat = 0;
+        for (int s = 0; s < saves; ++s)
+            QVERIFY(::read(pipeEnds[0], &beat, 1) == 1);
+        ::usleep(random.bounded(400u));
+        QVERIFY(killAndReap(child));
+        ::close(pipeEnds[0]);
+
+        // A whole file of the generation before or after some save: every key, each at g or g - 1, the new ones
+        // first because the keys are saved in order.
+        const int before = values.last();
+        values = generations(path);
+        QVERIFY2(!values.isEmpty(), qPrintable(QStringLiteral("round %1: a key is lost").arg(round)));
+        QVERIFY2(std::is_sorted(values.rbegin(), values.rend()) && values.first() - values.last() <= 1,
+            qPrintable(QStringLiteral("round %1: mixed generations").arg(round)));
+        QVERIFY(values.last() >= before);
+        for (int k = 0; k < keyCount; ++k)
+            QCOMPARE(store.read(app, section, keyName(k)), QString::number(values[k]));
+    }
+    QVERIFY(values.last() > 0); // the kills did let saves through
+
+    store.write(app, section, keyName(0), QStringLiteral("last"));
+    QCOMPARE(store.read(app, section, keyName(0)), QStringLiteral("last"));
+    // The saves the kills cut short leave nothing behind but the file itself once the next save is done.
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList{QFileInfo(path).fileName()});
+    qInfo("150 kills during saves: every key read back each time, old or new, never empty, no leftover files");
+}
+
+void tst_settingsCrash::staleInstanceLockIsTakenOver()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zel.lock"));
+
+    int pipeEnds[2];
+    QVERIFY(::pipe(pipeEnds) == 0);
+    const pid_t child = spawn([&] {
+        platform::InstanceLock first(path);
+        const char took = first.previousInstanceRunning() ? 'n' : 'y';
+        if (::write(pipeEnds[1], &took, 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    });
+    QVERIFY(child > 0);
+    ::close(pipeEnds[1]);
+    char took = 0;
+    QVERIFY(::read(pipeEnds[0], &took, 1) == 1);
+    ::close(pipeEnds[0]);
+    QCOMPARE(took, 'y');
+
+    {
+        platform::InstanceLock second(path);
+        QVERIFY(second.previousInstanceRunning()); // the first one lives
+    }
+    QVERIFY(killAndReap(child));
+    QVERIFY(QFile::exists(path)); // a kill leaves its lock behind
+
+    platform::InstanceLock next(path);
+    QVERIFY(!next.previousInstanceRunning());
+    QVERIFY(!next.previousInstanceRunning()); // asking again while holding it
+    next.release();
+    QVERIFY(!QFile::exists(path));
+    qInfo("the lock of the killed instance was taken over; the next start runs");
+}
+
+QTEST_GUILESS_MAIN(tst_settingsCrash)
+#include "tst_settingsCrash.moc"
