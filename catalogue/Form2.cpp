@@ -10,13 +10,20 @@
 #include <QPushButton>
 
 Form2::Form2(platform::Services &platformServices)
-    : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint)
     , Label1(new QLabel(this))
     , progressBar1(new QProgressBar(this))
     , Command1(new QPushButton(QStringLiteral("Cancel"), this))
     , services(platformServices)
 {
     setObjectName(QStringLiteral("Form2"));
+    setAccessibleName(QStringLiteral("Preparing the show"));
+    Label1->setAccessibleName(QStringLiteral("Progress message"));
+    Label1->setAccessibleDescription(QStringLiteral("What the show's preparation is doing"));
+    progressBar1->setAccessibleName(QStringLiteral("Progress"));
+    progressBar1->setAccessibleDescription(QStringLiteral("How far the picture list is built"));
+    Command1->setAccessibleName(QStringLiteral("Cancel"));
+    Command1->setAccessibleDescription(QStringLiteral("Cancel the show"));
     setFrameStyle(QFrame::Box | QFrame::Plain);
     const platform::Screen &screen = services.screen;
     setFixedSize(platform::toPixels(0, 0, 4680, 1935, screen).size());

@@ -75,31 +75,45 @@ void frmMain::createControls()
         member->setObjectName(QLatin1String(name));
         member->setToolTip(tip);
         member->setAutoDefault(true); // Enter presses the button that has the focus
+        member->setAccessibleName(QString(caption).remove(u'&'));
+        member->setAccessibleDescription(tip.isEmpty() ? member->accessibleName() : tip);
     };
     const auto checkBox = [&](QCheckBox *&member, const char *name, const QString &caption) {
         member = new QCheckBox(caption, this);
         member->setObjectName(QLatin1String(name));
+        member->setAccessibleName(caption);
+        member->setAccessibleDescription(caption);
     };
 
     txtJump = new QLineEdit(this);
     txtJump->setObjectName(QStringLiteral("txtJump"));
     txtJump->setToolTip(QStringLiteral("Jump Straight to a Directory"));
+    txtJump->setAccessibleName(QStringLiteral("Jump Straight to a Directory"));
+    txtJump->setAccessibleDescription(QStringLiteral("Jump Straight to a Directory"));
     platform::place(txtJump, 120, 90, 4575, 285, screen);
 
     Drive1 = new DriveList(services.fileSystem, this);
     Drive1->setObjectName(QStringLiteral("Drive1"));
+    Drive1->setAccessibleName(QStringLiteral("Drive"));
+    Drive1->setAccessibleDescription(QStringLiteral("Drive of the picture folder"));
     platform::place(Drive1, 120, 360, 4575, 315, screen);
 
     Dir1 = new FolderList(services.fileSystem, this);
     Dir1->setObjectName(QStringLiteral("Dir1"));
+    Dir1->setAccessibleName(QStringLiteral("Folder"));
+    Dir1->setAccessibleDescription(QStringLiteral("Folder of the pictures to show"));
     platform::place(Dir1, 120, 720, 4695, 3240, screen);
 
     Label1 = new QLabel(QStringLiteral("Delay (in Seconds)"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAccessibleName(Label1->text());
+    Label1->setAccessibleDescription(Label1->text());
     platform::place(Label1, 240, 4080, 1455, 255, screen);
 
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(QStringLiteral("Delay (in Seconds)"));
+    Text1->setAccessibleDescription(QStringLiteral("Delay between pictures in seconds"));
     // Whatever way text arrives (typed, pasted, dropped), the box holds only digits and points, five at most.
     Text1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,5}")), Text1));
     platform::place(Text1, 240, 4320, 1335, 285, screen);
@@ -117,6 +131,7 @@ void frmMain::createControls()
     platform::place(chkRandom, 120, 4680, 1815, 375, screen);
     checkBox(chkRemember, "chkRemember", QStringLiteral("Remember Settings"));
     chkRemember->setToolTip(QStringLiteral("Check to remember current directory"));
+    chkRemember->setAccessibleDescription(chkRemember->toolTip());
     platform::place(chkRemember, 120, 5040, 1815, 375, screen);
 
     button(Command1, "Command1", QStringLiteral("About"), QString());
@@ -127,6 +142,8 @@ void frmMain::createControls()
 
     lblInfo = new QLabel(QStringLiteral("Label2"), this);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo->setAccessibleName(QStringLiteral("Pictures in the folder"));
+    lblInfo->setAccessibleDescription(QStringLiteral("How many pictures the chosen folder holds"));
     lblInfo->setTextFormat(Qt::PlainText);
     lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblInfo->setAutoFillBackground(true);

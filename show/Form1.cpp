@@ -85,14 +85,25 @@ void Form1::createControls()
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
     setPalette(palette);
+    QFont small = font(); // the labels' fixed sizes were drawn for a small 8-point font
+    small.setPointSizeF(7);
+    setFont(small);
 
     Image1 = new platform::PictureBox(this);
     Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAccessibleName(QStringLiteral("Picture"));
+    Image1->setAccessibleDescription(QStringLiteral("The picture being shown"));
     lblFileName = blackLabel(this, "lblFileName", QStringLiteral("Label2"));
     lblFileName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblNo = blackLabel(this, "lblNo", QStringLiteral("#"));
     Label1 = blackLabel(this, "Label1", QStringLiteral("click to pause, double click to stop"));
     platform::place(Label1, 0, 0, 2535, 255, services.screen);
+    lblFileName->setAccessibleName(QStringLiteral("File name"));
+    lblFileName->setAccessibleDescription(QStringLiteral("File name of the picture"));
+    lblNo->setAccessibleName(QStringLiteral("Picture number"));
+    lblNo->setAccessibleDescription(QStringLiteral("Number of the picture in the show"));
+    Label1->setAccessibleName(QStringLiteral("Help"));
+    Label1->setAccessibleDescription(Label1->text());
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(2000);

@@ -22,6 +22,8 @@ QLabel *splashLabel(QWidget *parent, const char *name, const QString &caption, c
 {
     auto *label = new QLabel(caption, parent);
     label->setObjectName(QLatin1String(name));
+    label->setAccessibleName(caption);
+    label->setAccessibleDescription(caption);
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, Qt::black);
@@ -58,11 +60,13 @@ frmSplash::frmSplash(platform::Services &platformServices, std::function<void()>
     setPalette(palette);
 
     QFont small = font(); // the labels' places were drawn for a small 8-point font
-    small.setPointSizeF(7.5);
+    small.setPointSizeF(7);
     setFont(small);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAccessibleName(QStringLiteral("Zel Slideshow"));
+    Image1->setAccessibleDescription(QStringLiteral("Splash picture"));
     Image1->setPixmap(QPixmap(QStringLiteral(":/splash.gif")));
     Label3 = splashLabel(this, "Label3", QStringLiteral("Email comments to:"), Qt::white);
     Label4 = splashLabel(this, "Label4", QStringLiteral("comments@zel.example"), Qt::white);
