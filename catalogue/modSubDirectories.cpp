@@ -31,6 +31,8 @@ std::int32_t addSubDirectories(platform::Services &services, FolderList &folders
     std::int32_t appended = 0;
     for (QString name = services.fileSystem.firstEntry(base + QStringLiteral("\\*"), 51); !name.isEmpty();
          name = services.fileSystem.nextEntry()) {
+        if (!(services.fileSystem.entryTypeBits() & platform::attribute::directory))
+            continue; // a plain file, known from the listing itself without a look-up
         const QString candidate = base + u'\\' + name;
         if (!isSubDirectory(services.fileSystem, candidate))
             continue;

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -98,6 +99,17 @@ QByteArray cleanHostPath(const QByteArray &path)
     return '/' + parts.join('/');
 }
 
+// Most names are plain ASCII, which needs none of the decoding's checks.
+QString hostEntryName(const char *bytes)
+{
+    const std::size_t length = std::strlen(bytes);
+    for (std::size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return decodeHostName(QByteArrayView(bytes, qsizetype(length)));
+    }
+    return QString::fromLatin1(bytes, qsizetype(length));
+}
+
 // Calls visit(name, bits) for every entry of a host folder that a program path can name. Returns false when the
 // folder cannot be read.
 bool forEachEntry(const QByteArray &hostFolder, const std::function<void(const QString &, int)> &visit)
@@ -107,7 +119,7 @@ bool forEachEntry(const QByteArray &hostFolder, const std::function<void(const Q
         return false;
     const int folderFd = dirfd(folder);
     while (const dirent *entry = readdir(folder)) {
-        const QString name = decodeHostName(entry->d_name);
+        const QString name = hostEntryName(entry->d_name);
         if (name.contains(backslash))
             continue; // cannot be written as a program path
         const std::optional<int> bits = entryTypeBits(folderFd, *entry);
@@ -172,6 +184,18 @@ bool isUserVolume(const QByteArray &mountPoint)
 
 bool matchesWildcard(QStringView name, QStringView pattern)
 {
+    // "*" and "*.jpg", the patterns a listing uses, need no backtracking: any name, or a case-blind ending.
+    if (pattern.startsWith(u'*') && !pattern.sliced(1).contains(u'*') && !pattern.sliced(1).contains(u'?')) {
+        const QStringView ending = pattern.sliced(1);
+        if (name.size() < ending.size())
+            return false;
+        const QStringView tail = name.sliced(name.size() - ending.size());
+        for (qsizetype i = 0; i < ending.size(); ++i) {
+            if (ending[i].toCaseFolded() != tail[i].toCaseFolded())
+                return false;
+        }
+        return true;
+    }
     qsizetype n = 0;
     qsizetype p = 0;
     qsizetype starPattern = -1;
@@ -348,7 +372,12 @@ int FileSystem::attributes(const QString &programPath) const
     };
     struct stat target {
     };
-    if (lstat(host.constData(), &self) != 0 || stat(host.constData(), &target) != 0)
+    // Only a link has a target of its own to look up: one lookup for every other entry.
+    if (lstat(host.constData(), &self) != 0)
+        throw RuntimeError(ErrorNumber::FileNotFound, QStringLiteral("File not found"));
+    if (!S_ISLNK(self.st_mode))
+        target = self;
+    else if (stat(host.constData(), &target) != 0)
         throw RuntimeError(ErrorNumber::FileNotFound, QStringLiteral("File not found"));
     int bits = *typeBits(target.st_mode);
     if (S_ISLNK(self.st_mode))
@@ -371,20 +400,31 @@ QString FileSystem::firstEntry(const QString &pattern, int mask)
     try {
         forEachEntry(hostPath(folder), [&](const QString &name, int bits) {
             if (isListed(bits, mask) && matchesWildcard(name, namePattern))
-                enumeration.append(name);
+                enumeration.append({name, bits});
         });
     } catch (const RuntimeError &) {
         return {};
     }
-    std::sort(enumeration.begin(), enumeration.end(), caseBlindLess);
+    std::sort(enumeration.begin(), enumeration.end(), [](const ListedEntry &a, const ListedEntry &b) {
+        return caseBlindLess(a.name, b.name);
+    });
     return nextEntry();
 }
 
 QString FileSystem::nextEntry()
 {
-    if (enumerationPosition >= enumeration.size())
+    if (enumerationPosition >= enumeration.size()) {
+        enumerationPosition = enumeration.size() + 1; // past the end: no name is current
         return {};
-    return enumeration[enumerationPosition++];
+    }
+    return enumeration[enumerationPosition++].name;
+}
+
+int FileSystem::entryTypeBits() const
+{
+    if (enumerationPosition < 1 || enumerationPosition > enumeration.size())
+        return 0;
+    return enumeration[enumerationPosition - 1].bits;
 }
 
 int FileSystem::countFiles(const QString &folderPath, const QStringList &patterns) const

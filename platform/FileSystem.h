@@ -75,6 +75,11 @@ public:
     /// The next name of the running enumeration, empty at its end.
     QString nextEntry();
 
+    /// The type bits (directory, archive or system, reparse point, hidden) that the running enumeration read for
+    /// the name firstEntry or nextEntry returned last, with no further look-up; 0 when no name is current. A walk
+    /// can pass over plain files by them without asking for each one's attributes.
+    [[nodiscard]] int entryTypeBits() const;
+
     /// How many plain files of a folder (not hidden, not system, not folders) match any of the patterns.
     [[nodiscard]] int countFiles(const QString &folderPath, const QStringList &patterns) const;
 
@@ -88,7 +93,11 @@ private:
     QList<Drive> driveList;
     QByteArray workingHostFolder;
     QByteArray programHostFolder;
-    QStringList enumeration;
+    struct ListedEntry {
+        QString name;
+        int bits = 0;
+    };
+    QList<ListedEntry> enumeration;
     qsizetype enumerationPosition = 0;
 };
 

@@ -15,8 +15,10 @@ public:
     void operator()();
 
 private:
-    int minimumGap;
+    qint64 minimumGap;
     QElapsedTimer sinceLastRun;
+    int sinceClockRead = 0;
+    int stride = 1;
 };
 
 } // namespace platform

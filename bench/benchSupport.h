@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/InstanceLock.h"
+#include "platform/MessageBoxes.h"
+#include "platform/MousePointer.h"
+#include "platform/ProgramEnd.h"
+#include "platform/Random.h"
+#include "platform/Screen.h"
+#include "platform/ScreenSaver.h"
+#include "platform/Services.h"
+#include "platform/SettingsStore.h"
+#include "platform/Yield.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace bench
+{
+
+/// Message boxes answered at once: a benchmark has nobody to close them.
+class AnsweredMessageBoxes : public platform::MessageBoxes
+{
+public:
+    void show(const QString &, const QString &, platform::MessageIcon) override
+    {
+        ++shown;
+    }
+    int shown = 0;
+};
+
+/// The screen the benchmarks show on: 1920 x 1080 at 96 dpi, whatever the platform plug-in reports.
+class FullHdScreen : public platform::Screen
+{
+public:
+    [[nodiscard]] float twipsPerPixelX() const override
+    {
+        return 15;
+    }
+    [[nodiscard]] float twipsPerPixelY() const override
+    {
+        return 15;
+    }
+    [[nodiscard]] QRect geometry() const override
+    {
+        return {0, 0, 1920, 1080};
+    }
+};
+
+class NoEnd : public platform::ProgramEnd
+{
+public:
+    void endNow() override
+    {
+    }
+};
+
+class NoScreenSaver : public platform::ScreenSaver
+{
+public:
+    void inhibit() override
+    {
+    }
+    void release() override
+    {
+    }
+};
+
+/// The program's services with the real yield, clock and file system; drive C: is dataFolder, and the settings
+/// and instance lock live in a temporary folder, so no run touches the user's own.
+class Services
+{
+public:
+    explicit Services(const QByteArray &dataFolder, platform::Clock *clockOverride = nullptr);
+
+    /// The program path of a host path under the data folder.
+    [[nodiscard]] QString programPath(const QByteArray &hostPath) const;
+
+    QTemporaryDir scratch;
+    platform::FileSystem fileSystem;
+    platform::SettingsStore settings;
+    platform::InstanceLock instanceLock;
+    AnsweredMessageBoxes messageBoxes;
+    platform::MousePointer mousePointer;
+    platform::Yield yield;
+    platform::SystemClock systemClock;
+    platform::StandardRandom random;
+    FullHdScreen screen;
+    NoEnd programEnd;
+    NoScreenSaver screenSaver;
+    platform::Services services;
+};
+
+/// Milliseconds on the monotonic clock.
+[[nodiscard]] double nowMs();
+
+/// Runs a program with its output thrown away and returns its wall time in milliseconds; exits on failure.
+double runMs(const QStringList &arguments);
+
+[[nodiscard]] double median(std::vector<double> values);
+[[nodiscard]] double percentile(std::vector<double> values, double fraction);
+
+/// Repetitions from the command line's first argument after the program's own ones, at least 7.
+[[nodiscard]] int repetitions();
+
+/// One line of the results table, tab-separated: metric, ours, reference, ratio, target, pass/fail.
+void printRow(const QString &metric, double ours, double reference, const QString &unit, double target);
+/// A row measured against a bound of its own rather than a reference.
+void printBoundRow(const QString &metric, double ours, const QString &unit, double bound);
+
+/// The peak and present resident memory of this process in bytes.
+[[nodiscard]] qint64 peakResidentBytes();
+[[nodiscard]] qint64 residentBytes();
+
+} // namespace bench

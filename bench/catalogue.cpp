@@ -1,0 +1,65 @@
+// The walk of a folder tree and the listing of its pictures, as a show's preparation does them, against find.
+#include "benchSupport.h"
+
+#include "catalogue/modFileNames.h"
+#include "catalogue/modSubDirectories.h"
+#include "catalogue/pictureList.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: %s TREE\n", argv[0]);
+        return 1;
+    }
+    const QFileInfo tree(args[1]);
+    bench::Services fixture(QFile::encodeName(tree.absolutePath()));
+    const QString root = fixture.programPath(QFile::encodeName(tree.absoluteFilePath())) + u'\\';
+    auto folders = std::make_unique<modSubDirectories::FolderList>();
+    auto pictures = std::make_unique<pictureList::PictureArray>();
+
+    int listed = 0;
+    const auto oursOnce = [&] {
+        const double start = bench::nowMs();
+        const std::int32_t total = modSubDirectories::getSubDirectories(fixture.services, *folders, root);
+        listed = 0;
+        for (std::int32_t i = 0; i < total; ++i) {
+            QString folder = folders->folderList[i];
+            modFileNames::setTrailingBackslash(folder, QStringLiteral("\\"));
+            fixture.services.yield();
+            fixture.services.yield();
+            // Every folder is listed in full, as find lists them all; the show's limit of 2000 would stop early.
+            std::int32_t count = 0;
+            pictureList::listPictures(fixture.fileSystem, folder, *pictures, count);
+            listed += count;
+        }
+        return bench::nowMs() - start;
+    };
+    const auto referenceOnce = [&] {
+        return bench::runMs({"find", tree.absoluteFilePath(), "-iname", "*.jpg"});
+    };
+    oursOnce();
+    referenceOnce();
+    if (folders->folderCount != 1001 || listed != 20000)
+        std::fprintf(stderr, "unexpected tree: %d folders, %d pictures\n", folders->folderCount, listed);
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    for (int i = 0; i < bench::repetitions(); ++i) {
+        ours.push_back(oursOnce());
+        theirs.push_back(referenceOnce());
+    }
+    bench::printRow(QStringLiteral("catalogue: walk + listing, 1000 folders"),
+        bench::median(ours),
+        bench::median(theirs),
+        "ms",
+        1.5);
+    return 0;
+}

@@ -1,0 +1,82 @@
+// Peak resident memory of a show of 6000 x 4000 photos over 50 ticks, less the resident memory with the control
+// window open. Each measurement is a fresh process: the peak is the process's own.
+#include "benchSupport.h"
+
+#include "control/FolderList.h"
+#include "control/frmMain.h"
+#include "show/Form1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include <cstdio>
+
+namespace
+{
+
+constexpr int ticks = 50;
+constexpr double oneScreenPicture = 1920.0 * 1080 * 4; // bytes
+
+double measureOnce(const QFileInfo &folder)
+{
+    bench::Services fixture(QFile::encodeName(folder.absolutePath()));
+    frmMain control(fixture.services);
+    control.Form_Load();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const qint64 base = bench::residentBytes();
+
+    control.Dir1->setPath(fixture.programPath(QFile::encodeName(folder.absoluteFilePath())));
+    control.chkSubDirs->setChecked(false);
+    control.chkRandom->setChecked(false);
+    control.Text1->setText(QStringLiteral("1000")); // the ticks below are the show's only ones
+    control.cmdBegin_Click(); // lists, sorts and shows the first picture
+    Form1 *show = control.showWindow();
+    if (!show || show->picCount < 1) {
+        std::fprintf(stderr, "the show did not start\n");
+        std::exit(2);
+    }
+    QCoreApplication::processEvents();
+    for (int i = 1; i < ticks; ++i) {
+        show->Timer1_Timer();
+        show->repaint();
+        QCoreApplication::processEvents();
+    }
+    return double(bench::peakResidentBytes() - base);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == u"--once") {
+        std::printf("%.0f\n", measureOnce(QFileInfo(args[2])));
+        return 0;
+    }
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 1;
+    }
+    std::vector<double> ours;
+    for (int i = 0; i < bench::repetitions(); ++i) {
+        const QString command = QStringLiteral("'%1' --once '%2'").arg(app.applicationFilePath(), args[1]);
+        FILE *child = popen(qPrintable(command), "r");
+        double bytes = 0;
+        if (!child || std::fscanf(child, "%lf", &bytes) != 1 || pclose(child) != 0) {
+            std::fprintf(stderr, "a memory measurement failed\n");
+            return 2;
+        }
+        ours.push_back(bytes / 1e6);
+    }
+    bench::printRow(QStringLiteral("memory: peak over 50 ticks of 6000x4000"),
+        bench::median(ours),
+        oneScreenPicture / 1e6,
+        "MB",
+        6);
+    return 0;
+}

@@ -1,0 +1,95 @@
+// Load, fit and first paint of one picture for a 1920 x 1080 screen, as each tick of the show does, against a
+// reference decoder run on the same file.
+#include "benchSupport.h"
+
+#include "platform/PictureBox.h"
+#include "platform/Twips.h"
+#include "platform/leadingNumber.h"
+#include "show/modPictures.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <cstdio>
+
+namespace
+{
+
+double showOnce(bench::Services &fixture, QWidget &window, platform::PictureBox &box, const QString &path)
+{
+    const platform::Screen &screen = fixture.screen;
+    const double start = bench::nowMs();
+    modPictures::fitPicture(fixture.services,
+        path,
+        box,
+        platform::toInteger32(screen.widthTwips()),
+        platform::toInteger32(screen.heightTwips()));
+    box.move((window.width() - box.width()) / 2, (window.height() - box.height()) / 2);
+    box.show();
+    window.repaint();
+    return bench::nowMs() - start;
+}
+
+double plainRead(const QString &hostPath)
+{
+    const double start = bench::nowMs();
+    QImageReader reader(hostPath);
+    const QImage image = reader.read();
+    const double elapsed = bench::nowMs() - start;
+    if (image.isNull()) {
+        std::fprintf(
+            stderr, "QImageReader cannot read %s: %s\n", qPrintable(hostPath), qPrintable(reader.errorString()));
+        std::exit(2);
+    }
+    return elapsed;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 5) {
+        std::fprintf(stderr, "usage: %s PICTURE djpeg|reader METRIC TARGET\n", argv[0]);
+        return 1;
+    }
+    const QFileInfo picture(args[1]);
+    const QString reference = args[2];
+    bench::Services fixture(QFile::encodeName(picture.absolutePath()));
+    const QString path = fixture.programPath(QFile::encodeName(picture.absoluteFilePath()));
+
+    QWidget window;
+    window.setGeometry(fixture.screen.geometry());
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    window.setPalette(palette);
+    platform::PictureBox box(&window);
+    window.show();
+    QCoreApplication::processEvents();
+
+    const auto referenceOnce = [&] {
+        if (reference == u"djpeg")
+            return bench::runMs({"djpeg", "-scale", "3/8", "-outfile", "/dev/null", picture.absoluteFilePath()});
+        return plainRead(picture.absoluteFilePath());
+    };
+    try {
+        showOnce(fixture, window, box, path); // warms the file cache and the code
+    } catch (const std::exception &) {
+        std::fprintf(stderr, "the program cannot show %s\n", qPrintable(path));
+        std::printf("%s\tnot shown\t-\t-\t<= %s\tFAIL\n", qPrintable(args[3]), qPrintable(args[4]));
+        return 0;
+    }
+    referenceOnce();
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    for (int i = 0; i < bench::repetitions(); ++i) {
+        ours.push_back(showOnce(fixture, window, box, path));
+        theirs.push_back(referenceOnce());
+    }
+    bench::printRow(args[3], bench::median(ours), bench::median(theirs), QStringLiteral("ms"), args[4].toDouble());
+    return 0;
+}

@@ -1,0 +1,45 @@
+// The program's start-up up to the splash painted, as main() runs it, with a clock that tells the benchmark when
+// the splash's pause begins: the splash is on the screen and painted by then. Writes one byte to its output then.
+#include "benchSupport.h"
+
+#include "startup/frmSplash.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+
+#include <unistd.h>
+
+namespace
+{
+
+class PaintedClock : public platform::Clock
+{
+public:
+    float secondsSinceMidnight() override
+    {
+        const char done = '1';
+        (void)!::write(STDOUT_FILENO, &done, 1);
+        ::_exit(0);
+    }
+    void nap() override
+    {
+        usleep(1000);
+    }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zel Slideshow"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    QApplication::setQuitOnLastWindowClosed(false);
+    PaintedClock clock;
+    bench::Services fixture(QFile::encodeName(QDir::tempPath()), &clock);
+    frmSplash splash(fixture.services, [] {});
+    splash.Form_Load();
+    return 1; // never reached: the clock ends the process
+}
