@@ -2,6 +2,8 @@
 
 #include "hostNames.h"
 
+#include <algorithm>
+
 namespace platform
 {
 
@@ -19,6 +21,16 @@ bool needsQuotes(const QString &value)
             return true;
     }
     return false;
+}
+
+// A section or key name that a line of its own reads back the same: no control characters, nothing empty.
+bool isPlainName(QStringView name)
+{
+    if (name.isEmpty())
+        return false;
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7F;
+    });
 }
 
 QString quoted(const QString &value)
@@ -88,21 +100,25 @@ QString unquoted(QStringView text)
 IniDocument parseIni(QByteArrayView text)
 {
     IniDocument document;
+    bool inSection = false; // lines under a header that is no name of ours are passed over too
     const QString all = decodeHostName(text);
     for (QStringView line : QStringView(all).split(u'\n')) {
         if (line.endsWith(u'\r'))
             line.chop(1);
         const QStringView trimmed = line.trimmed();
         if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
-            document.append({trimmed.sliced(1, trimmed.size() - 2).trimmed().toString(), {}});
+            const QStringView name = trimmed.sliced(1, trimmed.size() - 2).trimmed();
+            inSection = isPlainName(name) && !name.contains(u'[') && !name.contains(u']');
+            if (inSection)
+                document.append({name.toString(), {}});
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
-        if (document.isEmpty() || equals <= 0 || trimmed.startsWith(u';') || trimmed.startsWith(u'#'))
+        if (!inSection || equals <= 0)
             continue;
         const QStringView key = line.first(equals).trimmed();
         const QStringView value = line.sliced(equals + 1).trimmed();
-        if (key.isEmpty())
+        if (!isPlainName(key) || key.startsWith(u'[') || key.startsWith(u';') || key.startsWith(u'#'))
             continue;
         document.last().entries.append({key.toString(), value.startsWith(u'"') ? unquoted(value) : value.toString()});
     }

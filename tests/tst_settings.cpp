@@ -304,6 +304,11 @@ void tst_settings::iniParse_data()
     QTest::newRow("unclosed quote") << QByteArray("[A]\nk=\"a b\n") << QStringLiteral("[A] k=a b");
     QTest::newRow("stray bytes") << QByteArray("[A]\nk=a\xff\xfe\n") << QStringView(u"[A] k=a\xDCFF\xDCFE").toString();
     QTest::newRow("NUL bytes") << QByteArray("[A]\nk=v\n\0\0\0[B\0]\n", 16) << QStringLiteral("[A] k=v");
+    // Names a line of their own could not read back the same are no names at all.
+    QTest::newRow("key that begins like a header") << QByteArray("[A]\n[k=v\nj=w\n") << QStringLiteral("[A] j=w");
+    QTest::newRow("key with control characters") << QByteArray("[A]\nk\x01=v\nj=w\n") << QStringLiteral("[A] j=w");
+    QTest::newRow("entries under a header with brackets")
+        << QByteArray("[A]\nk=v\n[[B]]\nj=w\n") << QStringLiteral("[A] k=v");
     QTest::newRow("no line end at the end") << QByteArray("[A]\nk=v") << QStringLiteral("[A] k=v");
     QTest::newRow("empty") << QByteArray() << QString();
 }
