@@ -1,5 +1,5 @@
-// Peak resident memory of a show of 6000 x 4000 photos over 50 ticks, less the resident memory with the control
-// window open. Each measurement is a fresh process: the peak is the process's own.
+// Peak resident memory of a show of 6000 x 4000 photos over 50 (or the given number of) ticks, less the resident memory
+// with the control window open. Each measurement is a fresh process: the peak is the process's own.
 #include "benchSupport.h"
 
 #include "control/FolderList.h"
@@ -17,10 +17,9 @@
 namespace
 {
 
-constexpr int ticks = 50;
 constexpr double oneScreenPicture = 1920.0 * 1080 * 4; // bytes
 
-double measureOnce(const QFileInfo &folder)
+double measureOnce(const QFileInfo &folder, int ticks)
 {
     bench::Services fixture(QFile::encodeName(folder.absolutePath()));
     frmMain control(fixture.services);
@@ -54,17 +53,19 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 3 && args[1] == u"--once") {
-        std::printf("%.0f\n", measureOnce(QFileInfo(args[2])));
+    if (args.size() == 4 && args[1] == u"--once") {
+        std::printf("%.0f\n", measureOnce(QFileInfo(args[2]), args[3].toInt()));
         return 0;
     }
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    if (args.size() != 2 && args.size() != 3) {
+        std::fprintf(stderr, "usage: %s FOLDER [TICKS]\n", argv[0]);
         return 1;
     }
+    const int ticks = args.size() == 3 ? args[2].toInt() : 50;
     std::vector<double> ours;
     for (int i = 0; i < bench::repetitions(); ++i) {
-        const QString command = QStringLiteral("'%1' --once '%2'").arg(app.applicationFilePath(), args[1]);
+        const QString command =
+            QStringLiteral("'%1' --once '%2' %3").arg(app.applicationFilePath(), args[1]).arg(ticks);
         FILE *child = popen(qPrintable(command), "r");
         double bytes = 0;
         if (!child || std::fscanf(child, "%lf", &bytes) != 1 || pclose(child) != 0) {
@@ -73,7 +74,7 @@ int main(int argc, char *argv[])
         }
         ours.push_back(bytes / 1e6);
     }
-    bench::printRow(QStringLiteral("memory: peak over 50 ticks of 6000x4000"),
+    bench::printRow(QStringLiteral("memory: peak over %1 ticks of 6000x4000").arg(ticks),
         bench::median(ours),
         oneScreenPicture / 1e6,
         "MB",
