@@ -1,15 +1,25 @@
 #include "InstanceLock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace platform
 {
 
-InstanceLock::InstanceLock(const QString &lockFilePath)
-    : lock(lockFilePath)
+InstanceLock::InstanceLock(QString lockFilePath)
+    : path(std::move(lockFilePath))
 {
-    lock.setStaleLockTime(0); // only a dead owner makes a lock stale, never its age
+}
+
+InstanceLock::~InstanceLock()
+{
+    release();
 }
 
 QString InstanceLock::defaultPath()
@@ -22,14 +32,26 @@ QString InstanceLock::defaultPath()
 
 bool InstanceLock::previousInstanceRunning()
 {
-    if (lock.isLocked())
+    if (descriptor >= 0)
         return false;
-    return !lock.tryLock(0) && lock.error() == QLockFile::LockFailedError;
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (file < 0)
+        return false;
+    if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+        const bool heldElsewhere = errno == EWOULDBLOCK;
+        ::close(file);
+        return heldElsewhere;
+    }
+    descriptor = file;
+    return false;
 }
 
 void InstanceLock::release()
 {
-    lock.unlock();
+    // The file stays: removing it could let a starting instance lock a file that is no longer the one others open.
+    if (descriptor >= 0)
+        ::close(descriptor);
+    descriptor = -1;
 }
 
 } // namespace platform

@@ -12,7 +12,11 @@ cleanUp() {
 }
 trap cleanUp EXIT
 
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+    echo "FAIL: $*"
+    xwininfo -root -tree 2>/dev/null | grep -E '"' | head -20
+    exit 1
+}
 
 # Waits up to about 20 s for a command to succeed.
 waitFor() {

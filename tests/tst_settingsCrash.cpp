@@ -171,7 +171,8 @@ void tst_settingsCrash::staleInstanceLockIsTakenOver()
     QVERIFY(!next.previousInstanceRunning());
     QVERIFY(!next.previousInstanceRunning()); // asking again while holding it
     next.release();
-    QVERIFY(!QFile::exists(path));
+    platform::InstanceLock afterRelease(path);
+    QVERIFY(!afterRelease.previousInstanceRunning()); // a released lock is free for the next start
     qInfo("the lock of the killed instance was taken over; the next start runs");
 }
 

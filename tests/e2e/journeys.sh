@@ -304,10 +304,12 @@ pictureCounts() {
     startDesktop 1280x800
     "$probe" makeMany "$work/pictures/many" 2100
     mkdir -p "$work/pictures/empty/inner"
-    # Many folders (below the program's limit of 1000), each with a picture, make a listing long enough to cancel.
+    # Many folders (below the program's limit of 1000), each with a picture among many other files, make a listing
+    # long enough to cancel: every name is read, while the pictures stay far below the limit of 2000.
     for i in $(seq -w 1 900); do
         mkdir -p "$work/pictures/deep/f$i"
         cp "$work/pictures/many/p00001.bmp" "$work/pictures/deep/f$i/"
+        touch "$work/pictures/deep/f$i/"n{001..300}.txt
     done
     startToControlWindow
     startShowOf_limit() {
