@@ -378,16 +378,13 @@ void frmMain::Dir1_Change()
     skipOnError([&] {
         Drive1->setDrive(Dir1->path().front());
     });
-    int jpegCount = 0;
-    int gifCount = 0;
-    int bmpCount = 0;
     File1.setPath(Dir1->path());
     File1.setPattern(QStringLiteral("*.jpg;*.JPG"));
-    jpegCount = File1.listCount();
+    const int jpegCount = File1.listCount();
     File1.setPattern(QStringLiteral("*.gif;*.GIF"));
-    gifCount = File1.listCount();
+    const int gifCount = File1.listCount();
     File1.setPattern(QStringLiteral("*.bmp;*.BMP"));
-    bmpCount = File1.listCount();
+    const int bmpCount = File1.listCount();
     const int total = jpegCount + gifCount + bmpCount;
     lblInfo->setText(QStringLiteral("%1 - GIF\r\n%2 - JPEG\r\n%3 - BMP").arg(gifCount).arg(jpegCount).arg(bmpCount)
         + modConvienient::doubleLineBreak() + QString::number(total) + QStringLiteral(" Images"));
