@@ -22,9 +22,15 @@ needPackages() {
 
 buildPackages=(g++ cmake ninja-build qt6-base-dev)
 
-build() {
+# configure FOLDER [CMAKE OPTIONS...]
+configure() {
     local folder=$1
     shift
     cmake -S "$repo" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$folder" -j"$(nproc)"
+}
+
+# build FOLDER [CMAKE OPTIONS...]: configures and builds everything
+build() {
+    configure "$@"
+    cmake --build "$1" -j"$(nproc)"
 }
