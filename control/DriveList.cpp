@@ -3,12 +3,35 @@
 #include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
 
+#include <QSignalBlocker>
+
 DriveList::DriveList(platform::FileSystem &files, QWidget *parent)
     : QComboBox(parent)
     , fileSystem(files)
 {
-    for (const platform::Drive &d : files.drives())
-        addItem(QStringLiteral("%1: [%2]").arg(d.letter.toLower(), d.volumeName), d.letter);
+    refresh();
+}
+
+void DriveList::refresh()
+{
+    const QChar current = drive();
+    {
+        // Refilling the list is no change of drive; only losing the current one is (below).
+        const QSignalBlocker quiet(this);
+        clear();
+        for (const platform::Drive &d : fileSystem.drives())
+            addItem(QStringLiteral("%1: [%2]").arg(d.letter.toLower(), d.volumeName), d.letter);
+        setCurrentIndex(findData(current));
+    }
+    if (currentIndex() < 0 && count() > 0)
+        setCurrentIndex(0); // the current drive was taken out: its change handler falls back
+}
+
+void DriveList::showPopup()
+{
+    fileSystem.refreshDrives();
+    refresh();
+    QComboBox::showPopup();
 }
 
 QChar DriveList::drive() const

@@ -20,6 +20,12 @@ public:
     /// (DeviceUnavailable) for a letter that is no drive.
     void setDrive(QChar letter);
 
+    /// Lists the drives anew: a card or stick put in since shows up, one taken out goes.
+    void refresh();
+
+protected:
+    void showPopup() override;
+
 private:
     platform::FileSystem &fileSystem;
 };

@@ -226,13 +226,15 @@ FileSystem::FileSystem(QList<Drive> drives, QByteArray workingFolder, QByteArray
 {
 }
 
-QList<Drive> FileSystem::mountedDrives()
+namespace
 {
-    QList<Drive> drives{{u'C', "/", QStringLiteral("/")}};
+
+QList<QByteArray> userVolumeMountPoints()
+{
+    QList<QByteArray> points;
     QFile mounts(QStringLiteral("/proc/self/mounts"));
     if (!mounts.open(QIODevice::ReadOnly))
-        return drives;
-    QList<QByteArray> points;
+        return points;
     for (const QByteArray &line : mounts.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 2)
@@ -241,14 +243,61 @@ QList<Drive> FileSystem::mountedDrives()
         if (isUserVolume(point) && !points.contains(point))
             points.append(point);
     }
-    std::sort(points.begin(), points.end());
+    return points;
+}
+
+} // namespace
+
+QList<Drive> FileSystem::mountedDrives()
+{
+    return assignLetters(userVolumeMountPoints(), {});
+}
+
+QList<Drive> FileSystem::assignLetters(QList<QByteArray> mountPoints, const QList<Drive> &known)
+{
+    std::sort(mountPoints.begin(), mountPoints.end());
+    QList<Drive> drives{{u'C', "/", QStringLiteral("/")}};
+    const auto letterTaken = [&](char16_t letter) {
+        return std::any_of(drives.begin(), drives.end(), [&](const Drive &d) {
+            return d.letter == QChar(letter);
+        });
+    };
+    const auto volume = [](const QByteArray &point, QChar letter) {
+        return Drive{letter, point, decodeHostName(point.mid(point.lastIndexOf('/') + 1))};
+    };
+    QList<QByteArray> fresh;
+    for (const QByteArray &point : mountPoints) {
+        const auto same = std::find_if(known.begin(), known.end(), [&](const Drive &d) {
+            return d.mountPoint == point && d.letter != u'C';
+        });
+        if (same != known.end() && !letterTaken(same->letter.unicode()))
+            drives.append(volume(point, same->letter));
+        else
+            fresh.append(point);
+    }
     char16_t letter = u'D';
-    for (const QByteArray &point : points) {
+    for (const QByteArray &point : fresh) {
+        while (letter <= u'Z' && letterTaken(letter))
+            ++letter;
         if (letter > u'Z')
             break;
-        drives.append({QChar(letter++), point, decodeHostName(point.mid(point.lastIndexOf('/') + 1))});
+        drives.append(volume(point, QChar(letter)));
     }
+    std::sort(drives.begin(), drives.end(), [](const Drive &a, const Drive &b) {
+        return a.letter < b.letter;
+    });
     return drives;
+}
+
+void FileSystem::followMounts()
+{
+    followsMounts = true;
+}
+
+void FileSystem::refreshDrives()
+{
+    if (followsMounts)
+        driveList = assignLetters(userVolumeMountPoints(), driveList);
 }
 
 const QList<Drive> &FileSystem::drives() const

@@ -44,6 +44,16 @@ public:
     /// and /mnt, in mount-point order.
     [[nodiscard]] static QList<Drive> mountedDrives();
 
+    /// The drives for the given user volumes' mount points: C: for "/", then a letter for each volume. A mount point
+    /// already in known keeps its letter, so a card put in later does not move the others; a new one takes the first
+    /// free letter from D:, in mount-point order; those beyond Z: are left out.
+    [[nodiscard]] static QList<Drive> assignLetters(QList<QByteArray> mountPoints, const QList<Drive> &known);
+
+    /// Makes refreshDrives() read the machine's mounted volumes again; a file system given its drives keeps them.
+    void followMounts();
+    /// Brings the drives up to date with the volumes mounted now (see followMounts).
+    void refreshDrives();
+
     [[nodiscard]] const QList<Drive> &drives() const;
     [[nodiscard]] std::optional<Drive> drive(QChar letter) const;
 
@@ -91,6 +101,7 @@ public:
 
 private:
     QList<Drive> driveList;
+    bool followsMounts = false;
     QByteArray workingHostFolder;
     QByteArray programHostFolder;
     struct ListedEntry {

@@ -43,6 +43,7 @@ int main(int argc, char *argv[])
     platform::FileSystem fileSystem(platform::FileSystem::mountedDrives(),
         workingFolder(),
         QFile::encodeName(QCoreApplication::applicationDirPath()));
+    fileSystem.followMounts();
     platform::SettingsStore settings(platform::SettingsStore::defaultFolder());
     platform::InstanceLock instanceLock(platform::InstanceLock::defaultPath());
     platform::QtMessageBoxes messageBoxes;

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace
@@ -106,6 +107,7 @@ private slots:
     void subfoldersOptionEnablesStart();
     void jumpBoxFollowsEveryFolderChange();
     void driveWithoutMediumFallsBackToProgramDrive();
+    void drivesListedAnewKeepTheChoice();
     void jumpToAnotherDriveEndsOnChosenFolder_data();
     void jumpToAnotherDriveEndsOnChosenFolder();
 
@@ -534,6 +536,23 @@ void tst_controlWindow::driveWithoutMediumFallsBackToProgramDrive()
     QCOMPARE(w.txtJump->text(), QStringLiteral("C:\\"));
     QCOMPARE(w.lblInfo->text(), censusText(0, 2, 0));
     QVERIFY(w.cmdBegin->isEnabled());
+}
+
+void tst_controlWindow::drivesListedAnewKeepTheChoice()
+{
+    TestServices t;
+    t.makeFolder(QStringLiteral("D:\\photos"));
+    frmMain w(t.services);
+    w.Form_Load();
+    w.Dir1->setPath(QStringLiteral("D:\\photos"));
+    QSignalSpy changes(w.Drive1, &QComboBox::currentIndexChanged);
+
+    w.Drive1->refresh(); // as opening the list does
+
+    QCOMPARE(w.Drive1->count(), 3);
+    QCOMPARE(w.Drive1->currentText(), QStringLiteral("d: [CARD]"));
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(w.Dir1->path(), QStringLiteral("D:\\photos"));
 }
 
 void tst_controlWindow::jumpToAnotherDriveEndsOnChosenFolder_data()

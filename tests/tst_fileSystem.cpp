@@ -167,6 +167,9 @@ private slots:
     void testDrivesMapToTheirFolders();
     void driveLettersIgnoreCase();
     void mountedDrivesStartWithRoot();
+    void assignLetters_data();
+    void assignLetters();
+    void twentyFourVolumesAtMost();
 
     void normalPath_data();
     void normalPath();
@@ -320,6 +323,49 @@ void tst_fileSystem::mountedDrivesStartWithRoot()
         if (i > 1)
             QVERIFY(drives[i - 1].mountPoint < point);
     }
+}
+
+void tst_fileSystem::assignLetters_data()
+{
+    QTest::addColumn<QList<QByteArray>>("mounted");
+    QTest::addColumn<QList<QByteArray>>("before"); // mount points of D:, E:, ... as known so far
+    QTest::addColumn<QString>("letters"); // letter and volume name of each drive, in letter order
+
+    QTest::newRow("first look, mount-point order")
+        << QList<QByteArray>{"/media/me/USB", "/media/me/CARD"} << QList<QByteArray>{} << "C/ DCARD EUSB";
+    QTest::newRow("a card put in later takes the next free letter") << QList<QByteArray>{"/media/me/USB",
+        "/media/me/CARD"} << QList<QByteArray>{"/media/me/USB"} << "C/ DUSB ECARD";
+    QTest::newRow("taking one out leaves the others' letters")
+        << QList<QByteArray>{"/media/me/USB"} << QList<QByteArray>{"/media/me/CARD", "/media/me/USB"} << "C/ EUSB";
+    QTest::newRow("a free letter is used again")
+        << QList<QByteArray>{"/media/me/USB", "/mnt/disk"} << QList<QByteArray>{"/media/me/CARD", "/media/me/USB"}
+        << "C/ Ddisk EUSB";
+    QTest::newRow("nothing mounted") << QList<QByteArray>{} << QList<QByteArray>{"/media/me/USB"} << "C/";
+}
+
+void tst_fileSystem::assignLetters()
+{
+    QFETCH(QList<QByteArray>, mounted);
+    QFETCH(QList<QByteArray>, before);
+    QFETCH(QString, letters);
+
+    QList<platform::Drive> known{{u'C', "/", QStringLiteral("/")}};
+    for (const QByteArray &point : before)
+        known.append({QChar(char16_t(u'C' + known.size())), point, QString()});
+    QStringList described;
+    for (const platform::Drive &d : FileSystem::assignLetters(mounted, known))
+        described.append(d.letter + d.volumeName);
+    QCOMPARE(described.join(u' '), letters);
+}
+
+void tst_fileSystem::twentyFourVolumesAtMost()
+{
+    QList<QByteArray> points;
+    for (int i = 0; i < 30; ++i)
+        points.append("/mnt/v" + QByteArray::number(100 + i));
+    const QList<platform::Drive> drives = FileSystem::assignLetters(points, {});
+    QCOMPARE(drives.size(), 24); // C: to Z:
+    QCOMPARE(drives.last().letter, QChar(u'Z'));
 }
 
 void tst_fileSystem::normalPath_data()
