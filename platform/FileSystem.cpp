@@ -32,9 +32,8 @@ bool hasDriveLetter(const QString &path)
     return path.size() >= 2 && path[1] == u':' && path[0].isLetter() && path[0].unicode() < 128;
 }
 
-// The directory, system and archive bits that an entry's type gives, plus the link bit; empty when a link's
-// target cannot be read.
-std::optional<int> typeBits(mode_t mode)
+// The directory, archive or system bit of a file type.
+int typeBits(mode_t mode)
 {
     if (S_ISDIR(mode))
         return attribute::directory;
@@ -43,6 +42,8 @@ std::optional<int> typeBits(mode_t mode)
     return attribute::system;
 }
 
+// The type bits of a directory entry, from the entry itself where it tells, plus the link bit; empty when a link's
+// target cannot be read.
 std::optional<int> entryTypeBits(int folderFd, const dirent &entry)
 {
     switch (entry.d_type) {
@@ -58,13 +59,11 @@ std::optional<int> entryTypeBits(int folderFd, const dirent &entry)
     default:
         break;
     }
-    struct stat target {
-    };
+    struct stat target = {};
     if (fstatat(folderFd, entry.d_name, &target, 0) != 0)
         return std::nullopt;
-    int bits = *typeBits(target.st_mode);
-    struct stat self {
-    };
+    int bits = typeBits(target.st_mode);
+    struct stat self = {};
     if (fstatat(folderFd, entry.d_name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode))
         bits |= attribute::reparsePoint;
     return bits;
@@ -180,6 +179,23 @@ bool isUserVolume(const QByteArray &mountPoint)
         || mountPoint == "/mnt";
 }
 
+QList<QByteArray> userVolumeMountPoints()
+{
+    QList<QByteArray> points;
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return points;
+    for (const QByteArray &line : mounts.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 2)
+            continue;
+        const QByteArray point = unescapeMountField(fields[1]);
+        if (isUserVolume(point) && !points.contains(point))
+            points.append(point);
+    }
+    return points;
+}
+
 } // namespace
 
 bool matchesWildcard(QStringView name, QStringView pattern)
@@ -225,28 +241,6 @@ FileSystem::FileSystem(QList<Drive> drives, QByteArray workingFolder, QByteArray
     , programHostFolder(std::move(programFolder))
 {
 }
-
-namespace
-{
-
-QList<QByteArray> userVolumeMountPoints()
-{
-    QList<QByteArray> points;
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
-    if (!mounts.open(QIODevice::ReadOnly))
-        return points;
-    for (const QByteArray &line : mounts.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 2)
-            continue;
-        const QByteArray point = unescapeMountField(fields[1]);
-        if (isUserVolume(point) && !points.contains(point))
-            points.append(point);
-    }
-    return points;
-}
-
-} // namespace
 
 QList<Drive> FileSystem::mountedDrives()
 {
@@ -417,10 +411,8 @@ QStringList FileSystem::subfolders(const QString &programPath) const
 int FileSystem::attributes(const QString &programPath) const
 {
     const QByteArray host = hostPath(programPath);
-    struct stat self {
-    };
-    struct stat target {
-    };
+    struct stat self = {};
+    struct stat target = {};
     // Only a link has a target of its own to look up: one lookup for every other entry.
     if (lstat(host.constData(), &self) != 0)
         throw RuntimeError(ErrorNumber::FileNotFound, QStringLiteral("File not found"));
@@ -428,7 +420,7 @@ int FileSystem::attributes(const QString &programPath) const
         target = self;
     else if (stat(host.constData(), &target) != 0)
         throw RuntimeError(ErrorNumber::FileNotFound, QStringLiteral("File not found"));
-    int bits = *typeBits(target.st_mode);
+    int bits = typeBits(target.st_mode);
     if (S_ISLNK(self.st_mode))
         bits |= attribute::reparsePoint;
     if (isReadOnly(target))

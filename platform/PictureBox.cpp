@@ -27,8 +27,7 @@ constexpr qint64 largestPicture = 256LL * 1024 * 1024;
 std::unique_ptr<QFile> openRegularFile(const QByteArray &hostPath)
 {
     const int fd = ::open(hostPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info {
-    };
+    struct stat info = {};
     if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (fd >= 0)
             ::close(fd);
