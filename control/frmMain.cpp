@@ -200,7 +200,8 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Text1 && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        const bool typedCharacter = !key->text().isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab
+        // Only printable characters are typed ones; editing keys (Backspace, Delete, arrows) and shortcuts pass.
+        const bool typedCharacter = !key->text().isEmpty() && key->text().front().isPrint()
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         return typedCharacter && Text1_KeyPress(key->text().front().unicode()) == 0;
     }
@@ -404,7 +405,9 @@ int frmMain::Text1_KeyPress(int keyAscii)
 
 void frmMain::Text1_LostFocus()
 {
-    Text1->setText(platform::decimalText(platform::leadingNumber(Text1->text())));
+    skipOnError([&] {
+        Text1->setText(platform::decimalText(platform::leadingNumber(Text1->text())));
+    });
 }
 
 void frmMain::txtJump_GotFocus()
@@ -438,7 +441,11 @@ void frmMain::txtJump_LostFocus()
 
 void frmMain::cmdBegin_Click()
 {
-    if (platform::leadingNumber(Text1->text()) <= 0) {
+    double delay = 0; // digits and points only: reading them cannot fail, but nothing may escape into Qt
+    skipOnError([&] {
+        delay = platform::leadingNumber(Text1->text());
+    });
+    if (delay <= 0) {
         services.messageBoxes.show(QStringLiteral("You must enter a value greater than zero."), QStringLiteral("Zero"));
         Text1->setFocus();
         Text1->setSelection(0, int(Text1->text().size()));

@@ -10,7 +10,7 @@ public:
     virtual ~Clock() = default;
     /// Seconds since midnight, with a fraction; starts again at 0 at midnight.
     virtual float secondsSinceMidnight() = 0;
-    /// Sleeps a short while, so a wait on the clock does not keep a core busy.
+    /// Sleeps about 10 ms, so a wait on the clock does not keep a core busy.
     virtual void nap() = 0;
 };
 

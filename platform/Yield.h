@@ -1,24 +1,43 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <QtGlobal>
+
+#include <time.h>
 
 namespace platform
 {
 
 /// Runs the pending events of the one user-interface thread, so windows repaint and take input in a long loop.
 /// Running the event loop costs time even when nothing waits, so a yield that comes less than minimumGap
-/// milliseconds after the last one that ran returns at once; events then wait at most that long.
+/// milliseconds after the last one that ran returns at once; events then wait at most that long (plus the few
+/// milliseconds of the clock's resolution).
 class Yield
 {
 public:
     explicit Yield(int minimumGapMilliseconds = 4);
-    void operator()();
+
+    // Inline, as a loop may yield millions of times (the sort does after every comparison): the check that returns
+    // at once must cost next to nothing.
+    void operator()()
+    {
+        if (!ranOnce || coarseNanoseconds() - lastRun >= minimumGap)
+            run();
+    }
 
 private:
+    // The precise clock would cost more than a sort's comparison; the coarse one costs a few nanoseconds and
+    // resolves a few milliseconds, enough to tell whether the gap has passed.
+    static qint64 coarseNanoseconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+    void run();
+
     qint64 minimumGap;
-    QElapsedTimer sinceLastRun;
-    int sinceClockRead = 0;
-    int stride = 1;
+    qint64 lastRun = 0;
+    bool ranOnce = false;
 };
 
 } // namespace platform

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace platform
@@ -82,7 +84,9 @@ double leadingNumber(QStringView text)
         if (exponentEnd > digitsStart)
             end = exponentEnd;
     }
-    return checked(std::strtod(s.left(end).toLatin1().constData(), nullptr));
+    // The C locale's decimal point, whatever the user's locale says (a German one would stop at the point).
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return checked(strtod_l(s.left(end).toLatin1().constData(), nullptr, cLocale));
 }
 
 QString decimalText(double value)

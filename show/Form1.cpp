@@ -288,7 +288,12 @@ void Form1::startShow()
 void Form1::Timer1_Timer()
 {
     ++ticksRunning;
-    advance();
+    try {
+        advance();
+    } catch (const platform::RuntimeError &) {
+        // Positions stay inside the list and every entry holds a backslash, so nothing here fails; but a failure
+        // must never escape into the timer's signal.
+    }
     if (--ticksRunning == 0 && retired)
         deleteLater();
 }
@@ -442,8 +447,10 @@ void Form1::backToControlWindow()
 
 void Form1::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
     if (std::exchange(releaseEndsDoubleClick, false))
         return; // the release that ends a double click must not toggle again
     QWidget *child = childAt(event->position().toPoint());
@@ -457,8 +464,10 @@ void Form1::mouseReleaseEvent(QMouseEvent *event)
 
 void Form1::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
     releaseEndsDoubleClick = true;
     QWidget *child = childAt(event->position().toPoint());
     if (child == Image1)

@@ -39,7 +39,9 @@ void splashPause(platform::Clock &clock)
     const double target = platform::roundHalfEven(clock.secondsSinceMidnight()) + 2;
     double previous = clock.secondsSinceMidnight();
     double offset = 0; // a day's seconds once the clock has started again at midnight
-    while (previous + offset < target) {
+    // A clock set back (summer time ending, a time server) must not stretch the wait: it ends after 2.5 seconds
+    // of naps at most, whatever the clock says.
+    for (int naps = 0; previous + offset < target && naps < 250; ++naps) {
         clock.nap();
         const double reading = clock.secondsSinceMidnight();
         if (reading < previous - secondsPerDay / 2)
