@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace platform
 {
@@ -28,31 +31,59 @@ bool sameName(const QString &a, const QString &b)
 }
 
 // The document in the file, empty when there is no file; nullopt when a file is there but cannot be read.
+// A settings file is small; anything larger, or anything but a plain file (a FIFO would block, a device never end),
+// is no settings file of ours.
+constexpr qint64 largestFile = 1024 * 1024;
+
+// The document in the file, empty when there is no file; nullopt when a file is there but cannot be read.
 std::optional<IniDocument> load(const QString &path, QString *reason = nullptr)
 {
-    QFile file(path);
-    if (!file.exists())
+    const QFileInfo info(path);
+    if (!info.exists())
         return IniDocument{};
+    if (!info.isFile() || info.size() > largestFile) {
+        if (reason)
+            *reason = QStringLiteral("it is not a plain settings file");
+        return std::nullopt;
+    }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (reason)
             *reason = file.errorString();
         return std::nullopt;
     }
-    return parseIni(file.readAll());
+    return parseIni(file.read(largestFile));
 }
 
-// A save killed after QSaveFile has given its temporary file a name ("<file>.XXXXXX") and before the rename leaves
-// that file behind. Only one instance of the program runs, so any such file beside ours is a leftover.
+const QString savingInfix = QStringLiteral(".saving-");
+
+// Puts text in place of the file whole or not at all: a temporary file beside it, flushed to the disk, renamed
+// over it.
+void replaceFile(const QString &path, const QByteArray &text)
+{
+    const auto failed = [&](const QString &reason) {
+        accessError(QStringLiteral("The settings file %1 cannot be written: %2").arg(path, reason));
+    };
+    QTemporaryFile file(path + savingInfix + QStringLiteral("XXXXXX"));
+    if (!file.open())
+        failed(file.errorString());
+    // A write cut short (a full disk) must fail here, before anything replaces the old file.
+    if (file.write(text) != text.size() || !file.flush())
+        failed(file.errorString());
+    if (::fsync(file.handle()) != 0 || ::rename(QFile::encodeName(file.fileName()), QFile::encodeName(path)) != 0)
+        failed(QString::fromLocal8Bit(std::strerror(errno)));
+    file.setAutoRemove(false);
+}
+
+// A save killed between making its temporary file and the rename leaves that file behind; only one instance of the
+// program runs, so any such file beside ours is a leftover.
 void removeLeftovers(const QString &path)
 {
     const QFileInfo info(path);
-    const QString prefix = info.fileName() + u'.';
+    const QString prefix = info.fileName() + savingInfix;
     QDir folder = info.dir();
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
-        const QStringView tail = QStringView(name).mid(prefix.size());
-        if (name.startsWith(prefix) && tail.size() == 6 && std::all_of(tail.begin(), tail.end(), [](QChar c) {
-                return c.isLetterOrNumber();
-            }))
+    for (const QString &name : folder.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.size() == prefix.size() + 6)
             folder.remove(name);
     }
 }
@@ -120,11 +151,7 @@ void SettingsStore::write(const QString &application, const QString &section, co
 
     if (!QDir().mkpath(QFileInfo(path).path()))
         accessError(QStringLiteral("The folder %1 cannot be made.").arg(QFileInfo(path).path()));
-    const QByteArray text = formatIni(*document);
-    QSaveFile file(path);
-    // commit() alone misses a write cut short (a full disk): flush() reports it before the file is put in place.
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() || !file.commit())
-        accessError(QStringLiteral("The settings file %1 cannot be written: %2").arg(path, file.errorString()));
+    replaceFile(path, formatIni(*document));
     removeLeftovers(path);
 }
 

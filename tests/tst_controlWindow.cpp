@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -114,6 +115,7 @@ private slots:
     // Delay box
     void delayBoxFiltersTyping_data();
     void delayBoxFiltersTyping();
+    void delayBoxEditingKeys();
     void delayBoxFiltersPaste_data();
     void delayBoxFiltersPaste();
     void delayBoxNormalisesOnFocusLoss_data();
@@ -624,6 +626,22 @@ void tst_controlWindow::delayBoxFiltersTyping()
     w.Text1->clear();
     QTest::keyClicks(w.Text1, typed);
     QCOMPARE(w.Text1->text(), text);
+}
+
+// Delete brings the character 127 with it on X11: an editing key, not a typed character to refuse.
+void tst_controlWindow::delayBoxEditingKeys()
+{
+    TestServices t;
+    frmMain w(t.services);
+    w.Form_Load();
+    w.Text1->setText(QStringLiteral("123"));
+    w.Text1->setCursorPosition(0);
+    QKeyEvent deleteKey(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+    QApplication::sendEvent(w.Text1, &deleteKey);
+    QCOMPARE(w.Text1->text(), QStringLiteral("23"));
+    QTest::keyClick(w.Text1, Qt::Key_End);
+    QTest::keyClick(w.Text1, Qt::Key_Backspace);
+    QCOMPARE(w.Text1->text(), QStringLiteral("2"));
 }
 
 void tst_controlWindow::delayBoxFiltersPaste_data()

@@ -211,6 +211,8 @@ private slots:
     void storeDamagedFile_data();
     void storeDamagedFile();
     void storeFileThatIsAFolder();
+    void storeFileThatIsAFifo();
+    void storeKeepsTheUsersOtherFiles();
     void storeFolderCannotBeMade();
     void storeDeleteApplication();
 
@@ -349,6 +351,31 @@ void tst_settings::storeFileIsPlainIni()
     // Whole-file replacement leaves nothing else behind.
     QCOMPARE(QDir(QFileInfo(f.iniPath()).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{QStringLiteral("ZelViredIdo.ini")});
+}
+
+// A FIFO where the settings file should be would block a plain read for ever.
+void tst_settings::storeFileThatIsAFifo()
+{
+    Fixture f;
+    QDir().mkpath(QFileInfo(f.iniPath()).path());
+    QCOMPARE(::mkfifo(QFile::encodeName(f.iniPath()).constData(), 0600), 0);
+    QCOMPARE(f.t.settings.read(app, QStringLiteral("StartUp"), QStringLiteral("Path")), QString());
+    QVERIFY_THROWS_EXCEPTION(platform::RuntimeError,
+        f.t.settings.write(app, QStringLiteral("StartUp"), QStringLiteral("Path"), QStringLiteral("C:\\")));
+}
+
+// Files the user keeps beside the settings file, named like it, are not the program's to remove.
+void tst_settings::storeKeepsTheUsersOtherFiles()
+{
+    Fixture f;
+    QDir().mkpath(QFileInfo(f.iniPath()).path());
+    for (const char *name : {".backup", ".abc123", ".saving"}) {
+        QFile mine(f.iniPath() + QLatin1String(name));
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+    }
+    f.t.settings.write(app, QStringLiteral("StartUp"), QStringLiteral("Path"), QStringLiteral("C:\\"));
+    for (const char *name : {".backup", ".abc123", ".saving"})
+        QVERIFY2(QFile::exists(f.iniPath() + QLatin1String(name)), name);
 }
 
 void tst_settings::storeReadsNothingWithoutCreating()

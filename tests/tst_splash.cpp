@@ -16,6 +16,7 @@ private slots:
     void pause_data();
     void pause();
     void startUpSequence();
+    void clockSetBack();
 };
 
 void tst_splash::layout_data()
@@ -110,6 +111,25 @@ void tst_splash::startUpSequence()
     QCOMPARE(shown, splash.get());
     QCOMPARE(t.mousePointer.current(), platform::Pointer::Default);
     QVERIFY(!splash->isVisible());
+}
+
+// A clock set back an hour a moment into the wait (summer time ending) must not hold the splash for an hour.
+void tst_splash::clockSetBack()
+{
+    class SetBack : public ScriptedClock
+    {
+    public:
+        void nap() override
+        {
+            ScriptedClock::nap();
+            if (naps == 10)
+                now -= 3600;
+        }
+    };
+    SetBack clock;
+    clock.now = 36000.2;
+    splashPause(clock);
+    QCOMPARE_LE(clock.naps * clock.napStep, 2.5 + 0.02);
 }
 
 QTEST_MAIN(tst_splash)
