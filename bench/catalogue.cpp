@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
     const QFileInfo tree(args[1]);
     bench::Services fixture(QFile::encodeName(tree.absolutePath()));
     const QString root = fixture.programPath(QFile::encodeName(tree.absoluteFilePath())) + u'\\';
-    auto folders = std::make_unique<modSubDirectories::FolderList>();
+    auto folders = std::make_unique<modSubDirectories::FolderWalk>();
     auto pictures = std::make_unique<pictureList::PictureArray>();
 
     int listed = 0;

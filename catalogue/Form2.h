@@ -14,6 +14,8 @@ struct Services;
 /// The progress window of a show's preparation: a phase text, a bar and a Cancel button.
 class Form2 : public QFrame
 {
+    Q_OBJECT
+
 public:
     explicit Form2(platform::Services &services);
 

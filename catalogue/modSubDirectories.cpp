@@ -9,7 +9,7 @@
 namespace modSubDirectories
 {
 
-std::int32_t getSubDirectories(platform::Services &services, FolderList &folders, const QString &rootPath)
+std::int32_t getSubDirectories(platform::Services &services, FolderWalk &folders, const QString &rootPath)
 {
     folders.folderList.fill(QString());
     folders.folderCount = 1;
@@ -24,7 +24,7 @@ std::int32_t getSubDirectories(platform::Services &services, FolderList &folders
     return folders.folderCount;
 }
 
-std::int32_t addSubDirectories(platform::Services &services, FolderList &folders, const QString &folderPath)
+std::int32_t addSubDirectories(platform::Services &services, FolderWalk &folders, const QString &folderPath)
 {
     QString base = folderPath;
     modFileNames::setTrailingBackslash(base, QString());

@@ -18,7 +18,7 @@ namespace modSubDirectories
 /// The root and at most 1000 folders beneath it.
 constexpr int folderSlots = 1001;
 
-struct FolderList {
+struct FolderWalk {
     /// Position 0: the root as given; then every folder taken, in the order found, without a trailing backslash.
     std::array<QString, folderSlots> folderList;
     std::int32_t folderCount = 0;
@@ -28,10 +28,10 @@ struct FolderList {
 
 /// Clears the list, puts rootPath (with its trailing backslash) at position 0 and walks the tree beneath it level
 /// by level, yielding once per folder searched. Returns the number of folders in the list (at least 1).
-std::int32_t getSubDirectories(platform::Services &services, FolderList &folders, const QString &rootPath);
+std::int32_t getSubDirectories(platform::Services &services, FolderWalk &folders, const QString &rootPath);
 
 /// Appends the subfolders of one folder; returns how many it appended. Stops when the list is full.
-std::int32_t addSubDirectories(platform::Services &services, FolderList &folders, const QString &folderPath);
+std::int32_t addSubDirectories(platform::Services &services, FolderWalk &folders, const QString &folderPath);
 
 /// Whether the walk takes the entry as a folder: its name does not end in a full stop and its attributes are the
 /// directory bit with any of read-only, hidden and archive, and nothing else (no system bit, no link).

@@ -10,6 +10,8 @@ class FileSystem;
 /// The drive list: each drive as its lower-case letter, a colon and its volume name ("c: [/]", "d: [CARD]").
 class DriveList : public QComboBox
 {
+    Q_OBJECT
+
 public:
     DriveList(platform::FileSystem &fileSystem, QWidget *parent);
 

@@ -23,6 +23,8 @@ struct Services;
 /// The control window: the user picks the folder, the delay and the options here and starts the show.
 class frmMain : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit frmMain(platform::Services &services);
     ~frmMain() override;

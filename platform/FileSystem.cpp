@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -44,7 +45,7 @@ int typeBits(mode_t mode)
 
 // The type bits of a directory entry, from the entry itself where it tells, plus the link bit; empty when a link's
 // target cannot be read.
-std::optional<int> entryTypeBits(int folderFd, const dirent &entry)
+std::optional<int> direntTypeBits(int folderFd, const dirent &entry)
 {
     switch (entry.d_type) {
     case DT_DIR:
@@ -113,20 +114,19 @@ QString hostEntryName(const char *bytes)
 // folder cannot be read.
 bool forEachEntry(const QByteArray &hostFolder, const std::function<void(const QString &, int)> &visit)
 {
-    DIR *folder = opendir(hostFolder.constData());
+    const std::unique_ptr<DIR, int (*)(DIR *)> folder(opendir(hostFolder.constData()), closedir);
     if (!folder)
         return false;
-    const int folderFd = dirfd(folder);
-    while (const dirent *entry = readdir(folder)) {
+    const int folderFd = dirfd(folder.get());
+    while (const dirent *entry = readdir(folder.get())) {
         const QString name = hostEntryName(entry->d_name);
         if (name.contains(backslash))
             continue; // cannot be written as a program path
-        const std::optional<int> bits = entryTypeBits(folderFd, *entry);
+        const std::optional<int> bits = direntTypeBits(folderFd, *entry);
         if (!bits)
             continue;
         visit(name, *bits | (isHiddenName(name) ? attribute::hidden : 0));
     }
-    closedir(folder);
     return true;
 }
 

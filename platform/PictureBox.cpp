@@ -47,7 +47,6 @@ std::unique_ptr<QFile> openRegularFile(const QByteArray &hostPath)
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 void PictureBox::load(const QByteArray &hostPath)

@@ -15,6 +15,8 @@ namespace platform
 /// large photo is never decoded at full size only to be thrown away.
 class PictureBox : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit PictureBox(QWidget *parent = nullptr);
 

@@ -28,19 +28,23 @@ QScreen *QtScreen::current() const
     return QGuiApplication::primaryScreen();
 }
 
+// Without any screen (a monitor unplugged a moment ago) the program keeps to an ordinary one.
 float QtScreen::twipsPerPixelX() const
 {
-    return float(1440.0 / current()->logicalDotsPerInchX());
+    const QScreen *screen = current();
+    return screen ? float(1440.0 / screen->logicalDotsPerInchX()) : 15.0f;
 }
 
 float QtScreen::twipsPerPixelY() const
 {
-    return float(1440.0 / current()->logicalDotsPerInchY());
+    const QScreen *screen = current();
+    return screen ? float(1440.0 / screen->logicalDotsPerInchY()) : 15.0f;
 }
 
 QRect QtScreen::geometry() const
 {
-    return current()->geometry();
+    const QScreen *screen = current();
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
 } // namespace platform

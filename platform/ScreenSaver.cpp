@@ -1,8 +1,9 @@
 #include "ScreenSaver.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 namespace platform
 {
@@ -10,12 +11,12 @@ namespace platform
 namespace
 {
 
-QDBusInterface screenSaverInterface()
+QDBusMessage screenSaverCall(const QString &method)
 {
-    return QDBusInterface(QStringLiteral("org.freedesktop.ScreenSaver"),
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.ScreenSaver"),
         QStringLiteral("/org/freedesktop/ScreenSaver"),
         QStringLiteral("org.freedesktop.ScreenSaver"),
-        QDBusConnection::sessionBus());
+        method);
 }
 
 } // namespace
@@ -27,27 +28,38 @@ DBusScreenSaver::~DBusScreenSaver()
 
 void DBusScreenSaver::inhibit()
 {
-    if (held || !QDBusConnection::sessionBus().isConnected())
+    if (asked)
         return;
-    QDBusInterface screenSaver = screenSaverInterface();
-    if (!screenSaver.isValid())
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
         return;
-    const QDBusReply<quint32> reply = screenSaver.call(
-        QStringLiteral("Inhibit"), QStringLiteral("Zel Slideshow"), QStringLiteral("Showing pictures"));
-    if (reply.isValid()) {
+    asked = true;
+    QDBusMessage call = screenSaverCall(QStringLiteral("Inhibit"));
+    call << QStringLiteral("Zel Slideshow") << QStringLiteral("Showing pictures");
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), &replies);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &replies, [this](QDBusPendingCallWatcher *answer) {
+        answer->deleteLater();
+        const QDBusPendingReply<quint32> reply = *answer;
+        if (!reply.isValid())
+            return;
         cookie = reply.value();
         held = true;
-    }
+        if (!asked) // the show ended before the service answered
+            unInhibit();
+    });
 }
 
 void DBusScreenSaver::release()
 {
-    if (!held)
-        return;
+    asked = false;
+    if (held)
+        unInhibit();
+}
+
+void DBusScreenSaver::unInhibit()
+{
     held = false;
-    QDBusInterface screenSaver = screenSaverInterface();
-    if (screenSaver.isValid())
-        screenSaver.call(QStringLiteral("UnInhibit"), cookie);
+    QDBusConnection::sessionBus().send(screenSaverCall(QStringLiteral("UnInhibit")) << cookie);
 }
 
 } // namespace platform

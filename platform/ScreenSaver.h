@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QObject>
 
 namespace platform
 {
@@ -17,6 +17,7 @@ public:
 };
 
 /// The desktop's screen saver through the freedesktop ScreenSaver D-Bus interface; without one, nothing happens.
+/// The calls never wait for an answer, so a slow or hung service cannot hold up the show.
 class DBusScreenSaver : public ScreenSaver
 {
 public:
@@ -25,8 +26,12 @@ public:
     void release() override;
 
 private:
+    void unInhibit();
+
+    QObject replies; // the context of the answers still to come
     quint32 cookie = 0;
-    bool held = false;
+    bool held = false; // the service answered with a cookie
+    bool asked = false; // an inhibition is asked for or held
 };
 
 } // namespace platform

@@ -326,7 +326,10 @@ void Form1::advance()
                 entry,
                 *Image1,
                 platform::toInteger32(services.screen.widthTwips()),
-                platform::toInteger32(services.screen.heightTwips()));
+                platform::toInteger32(services.screen.heightTwips()),
+                [this] {
+                    return !unloaded;
+                });
         } catch (const platform::RuntimeError &) {
             if (unloaded)
                 return;

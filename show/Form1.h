@@ -21,6 +21,8 @@ struct Services;
 /// The show window: borderless and black over the whole screen, one picture at a time.
 class Form1 : public QWidget
 {
+    Q_OBJECT
+
 public:
     Form1(platform::Services &services, frmMain &controlWindow, Form2 &progressWindow);
     ~Form1() override;
@@ -79,7 +81,7 @@ private:
     platform::Services &services;
     frmMain &controlWindow;
     Form2 &progress;
-    modSubDirectories::FolderList folders;
+    modSubDirectories::FolderWalk folders;
     bool unloaded = false;
     int ticksRunning = 0;
     bool retired = false;

@@ -89,10 +89,13 @@ void fitPicture(platform::Services &services,
     const QString &path,
     platform::PictureBox &image,
     std::int32_t screenWidth,
-    std::int32_t screenHeight)
+    std::int32_t screenHeight,
+    const std::function<bool()> &stillWanted)
 {
     const HourglassWhile hourglass(services.mousePointer);
     services.yield();
+    if (stillWanted && !stillWanted())
+        return;
     image.hide();
     image.load(services.fileSystem.hostPath(path));
     const float twipsX = services.screen.twipsPerPixelX();

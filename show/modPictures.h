@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace platform
 {
@@ -36,12 +37,14 @@ struct Fit {
     float twipsPerPixelY);
 
 /// Loads the picture at path into image and sizes it for the screen (twips), with the hourglass pointer meanwhile.
-/// The picture stays hidden; the caller shows it once it stands in its place. Throws RuntimeError when the picture
-/// cannot be loaded; the pointer is back to the default either way.
+/// The picture stays hidden; the caller shows it once it stands in its place. stillWanted, when given, is asked
+/// after the yield: a show stopped during it loads nothing. Throws RuntimeError when the picture cannot be loaded;
+/// the pointer is back to the default either way.
 void fitPicture(platform::Services &services,
     const QString &path,
     platform::PictureBox &image,
     std::int32_t screenWidth,
-    std::int32_t screenHeight);
+    std::int32_t screenHeight,
+    const std::function<bool()> &stillWanted = {});
 
 } // namespace modPictures

@@ -19,6 +19,8 @@ void splashPause(platform::Clock &clock);
 /// The splash window of the start-up: the picture and its four labels, shown for about two seconds.
 class frmSplash : public QWidget
 {
+    Q_OBJECT
+
 public:
     /// loadControlWindow loads the control window, which shows itself (or ends the program).
     frmSplash(platform::Services &services, std::function<void()> loadControlWindow);

@@ -26,7 +26,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-using Folders = modSubDirectories::FolderList;
+using Folders = modSubDirectories::FolderWalk;
 
 namespace
 {
