@@ -4,9 +4,9 @@
 #include "pathNames.h"
 
 #include "catalogue/Form2.h"
+#include "catalogue/showPreparation.h"
 #include "control/frmMain.h"
 #include "show/Form1.h"
-#include "show/pictureOrder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,7 +32,7 @@ pictureList::PictureArray makePaths(unsigned seed)
 // The reference: keys computed once, exchanged with their entries, nothing else.
 void plainSelectionSort(pictureList::PictureArray &paths, std::int32_t size)
 {
-    const QCollator collator = pictureOrder::pathCollator();
+    const QCollator collator = showPreparation::pathCollator();
     std::vector<QCollatorSortKey> keys;
     keys.reserve(std::size_t(size));
     for (std::int32_t k = 0; k < size; ++k)

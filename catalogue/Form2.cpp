@@ -55,6 +55,62 @@ void Form2::Command1_Click()
     services.flags.cancelRequested = true;
 }
 
+void Form2::setPhase(const QString &text)
+{
+    Label1->setText(text);
+}
+
+void Form2::setBarVisible(bool visible)
+{
+    progressBar1->setVisible(visible);
+}
+
+void Form2::setBarMinimum(int minimum)
+{
+    drawBarValue();
+    progressBar1->setMinimum(minimum);
+}
+
+void Form2::setBarMaximum(int maximum)
+{
+    drawBarValue();
+    progressBar1->setMaximum(maximum);
+}
+
+int Form2::barMinimum() const
+{
+    return progressBar1->minimum();
+}
+
+int Form2::barValue() const
+{
+    return pendingValue.value_or(progressBar1->value());
+}
+
+void Form2::setBarValue(int value)
+{
+    if (!pendingValue)
+        QMetaObject::invokeMethod(this, &Form2::drawBarValue, Qt::QueuedConnection);
+    pendingValue = value;
+}
+
+void Form2::drawBarValue()
+{
+    if (pendingValue)
+        progressBar1->setValue(*std::exchange(pendingValue, std::nullopt));
+}
+
+void Form2::setCancelEnabled(bool enabled)
+{
+    Command1->setEnabled(enabled);
+}
+
+void Form2::finish()
+{
+    drawBarValue();
+    close();
+}
+
 void Form2::keyPressEvent(QKeyEvent *event)
 {
     // Command1 is the window's cancel button: Escape presses it while it can be pressed.

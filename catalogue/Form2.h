@@ -1,6 +1,10 @@
 #pragma once
 
+#include "PreparationProgress.h"
+
 #include <QFrame>
+
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -12,7 +16,7 @@ struct Services;
 }
 
 /// The progress window of a show's preparation: a phase text, a bar and a Cancel button.
-class Form2 : public QFrame
+class Form2 : public QFrame, public PreparationProgress
 {
     Q_OBJECT
 
@@ -20,6 +24,16 @@ public:
     explicit Form2(platform::Services &services);
 
     void Command1_Click();
+
+    void setPhase(const QString &text) override;
+    void setBarVisible(bool visible) override;
+    void setBarMinimum(int minimum) override;
+    void setBarMaximum(int maximum) override;
+    [[nodiscard]] int barMinimum() const override;
+    [[nodiscard]] int barValue() const override;
+    void setBarValue(int value) override;
+    void setCancelEnabled(bool enabled) override;
+    void finish() override;
 
     QLabel *Label1;
     QProgressBar *progressBar1;
@@ -29,5 +43,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void drawBarValue();
+
     platform::Services &services;
+    /// A value set since the bar was last drawn: a bar that moves a pixel repaints at once, so it is set on the bar
+    /// only when the event loop next runs.
+    std::optional<int> pendingValue;
 };

@@ -8,11 +8,16 @@
 namespace modConvienient
 {
 
-void increment(std::int32_t &counter, std::optional<double> step)
+void throwOverflow()
 {
-    const std::int64_t sum = std::int64_t(counter) + (step ? platform::toInteger32(*step) : 1);
+    throw platform::RuntimeError(platform::ErrorNumber::Overflow, QStringLiteral("Overflow"));
+}
+
+void increment(std::int32_t &counter, double step)
+{
+    const std::int64_t sum = std::int64_t(counter) + platform::toInteger32(step);
     if (sum < std::numeric_limits<std::int32_t>::min() || sum > std::numeric_limits<std::int32_t>::max())
-        throw platform::RuntimeError(platform::ErrorNumber::Overflow, QStringLiteral("Overflow"));
+        throwOverflow();
     counter = std::int32_t(sum);
 }
 

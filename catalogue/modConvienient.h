@@ -3,16 +3,27 @@
 #include <QString>
 
 #include <cstdint>
-#include <optional>
+#include <limits>
 #include <utility>
 
 /// Small conveniences shared by the windows and the catalogue.
 namespace modConvienient
 {
 
-/// Adds step (1 when left out) to counter. Throws RuntimeError (Overflow) when the sum leaves the 32-bit range;
-/// counter then keeps its value.
-void increment(std::int32_t &counter, std::optional<double> step = std::nullopt);
+/// Throws RuntimeError (Overflow).
+[[noreturn]] void throwOverflow();
+
+/// Adds step to counter. Throws RuntimeError (Overflow) when the sum leaves the 32-bit range; counter then keeps
+/// its value.
+void increment(std::int32_t &counter, double step);
+
+/// Adds 1 to counter, with the same overflow rule. Inline: the sort moves its counters on two million times.
+inline void increment(std::int32_t &counter)
+{
+    if (counter == std::numeric_limits<std::int32_t>::max()) [[unlikely]]
+        throwOverflow();
+    ++counter;
+}
 
 /// CR LF CR LF: the blank line between two parts of a text.
 [[nodiscard]] QString doubleLineBreak();

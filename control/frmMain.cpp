@@ -56,7 +56,10 @@ frmMain::frmMain(platform::Services &platformServices)
     connectHandlers();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    discardShowWindows();
+}
 
 void frmMain::createControls()
 {
@@ -222,12 +225,52 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
 
 Form1 *frmMain::showWindow() const
 {
-    return showForm.get();
+    return showForm;
 }
 
 Form2 *frmMain::progressWindow() const
 {
-    return progressForm.get();
+    return progressForm;
+}
+
+QString frmMain::folder() const
+{
+    return Dir1->path();
+}
+
+int frmMain::subFolders() const
+{
+    return checkValue(chkSubDirs);
+}
+
+int frmMain::showFileName() const
+{
+    return checkValue(chkShowFile);
+}
+
+int frmMain::showNumber() const
+{
+    return checkValue(chkShowNum);
+}
+
+int frmMain::showHelp() const
+{
+    return checkValue(chkShowHelp);
+}
+
+QString frmMain::delayText() const
+{
+    return Text1->text();
+}
+
+QScreen *frmMain::showScreen() const
+{
+    return screen();
+}
+
+void frmMain::showAgain()
+{
+    show();
 }
 
 void frmMain::Form_Load()
@@ -455,30 +498,55 @@ void frmMain::cmdBegin_Click()
     hide();
     services.flags.cancelRequested = false;
 
-    // The last show's window goes now; but when a stop and this click came in one of its tick's yields, that tick is
-    // still under way further up the stack, and the window deletes itself once the tick returns.
-    if (showForm && showForm->isTicking())
-        showForm.release()->retireWhenIdle();
-    showForm.reset();
-    progressForm = std::make_unique<Form2>(services);
-    progressForm->show();
+    discardShowWindows();
+    // Kept in locals: a handler run inside the load's yields may launch again and replace the members.
+    auto *progress = new Form2(services);
+    progressForm = progress;
+    progress->show();
     services.yield();
-    progressForm->progressBar1->setMinimum(0);
-    progressForm->progressBar1->setValue(progressForm->progressBar1->minimum());
-    showForm = std::make_unique<Form1>(services, *this, *progressForm);
+    progress->progressBar1->setMinimum(0);
+    progress->progressBar1->setValue(progress->progressBar1->minimum());
+    auto *show = new Form1(services, *this, *progress);
+    showForm = show;
+    const QPointer<Form1> showAlive(show);
+    const QPointer<Form2> progressAlive(progress);
     try {
-        showForm->Form_Load();
+        show->Form_Load();
     } catch (const platform::RuntimeError &error) {
-        recoverFromFailedLaunch(error.description());
+        recoverFromFailedLaunch(showAlive, progressAlive, error.description());
     } catch (const std::exception &error) {
-        recoverFromFailedLaunch(QString::fromLocal8Bit(error.what()));
+        recoverFromFailedLaunch(showAlive, progressAlive, QString::fromLocal8Bit(error.what()));
     }
 }
 
-void frmMain::recoverFromFailedLaunch(const QString &reason)
+void frmMain::discardShowWindows()
 {
-    progressForm->close();
-    showForm->Form_DblClick();
+    // The last show's windows go now; but when a stop and this click came in one of the show's yields, its load or
+    // tick is still under way further up the stack, and the show window deletes itself once that returns.
+    Form2 *progress = progressForm;
+    progressForm = nullptr;
+    if (Form1 *show = showForm) {
+        showForm = nullptr;
+        if (show->isBusy()) {
+            show->retireWhenIdle();
+            if (progress) { // a load under way may still report to it: it goes with the show window
+                progress->hide();
+                connect(show, &QObject::destroyed, progress, &QObject::deleteLater);
+                return;
+            }
+        } else {
+            delete show;
+        }
+    }
+    delete progress; // no handler of it ever yields, so none can be under way
+}
+
+void frmMain::recoverFromFailedLaunch(Form1 *show, Form2 *progress, const QString &reason)
+{
+    if (progress)
+        progress->close();
+    if (show)
+        show->Form_DblClick();
     services.messageBoxes.show(
         QStringLiteral("The show could not start.") + modConvienient::doubleLineBreak() + reason);
 }

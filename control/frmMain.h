@@ -1,10 +1,10 @@
 #pragma once
 
 #include "FileList.h"
+#include "catalogue/ShowChoices.h"
 
+#include <QPointer>
 #include <QWidget>
-
-#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -21,7 +21,7 @@ struct Services;
 }
 
 /// The control window: the user picks the folder, the delay and the options here and starts the show.
-class frmMain : public QWidget
+class frmMain : public QWidget, public ShowChoices
 {
     Q_OBJECT
 
@@ -69,6 +69,15 @@ public:
     [[nodiscard]] Form1 *showWindow() const;
     [[nodiscard]] Form2 *progressWindow() const;
 
+    [[nodiscard]] QString folder() const override;
+    [[nodiscard]] int subFolders() const override;
+    [[nodiscard]] int showFileName() const override;
+    [[nodiscard]] int showNumber() const override;
+    [[nodiscard]] int showHelp() const override;
+    [[nodiscard]] QString delayText() const override;
+    [[nodiscard]] QScreen *showScreen() const override;
+    void showAgain() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -78,10 +87,13 @@ private:
     void connectHandlers();
     void restoreSettings();
     void saveSettings();
-    void recoverFromFailedLaunch(const QString &reason);
+    void recoverFromFailedLaunch(Form1 *show, Form2 *progress, const QString &reason);
+    void discardShowWindows();
 
     platform::Services &services;
-    std::unique_ptr<Form2> progressForm;
-    std::unique_ptr<Form1> showForm;
+    // This window owns the show's two windows; each launch lets the last ones go through discardShowWindows. A show
+    // window let go of while it is busy deletes itself later, so these are guarded pointers.
+    QPointer<Form2> progressForm;
+    QPointer<Form1> showForm;
     bool unloading = false;
 };

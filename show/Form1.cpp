@@ -1,11 +1,10 @@
 #include "Form1.h"
 
-#include "catalogue/Form2.h"
+#include "catalogue/PreparationProgress.h"
+#include "catalogue/ShowChoices.h"
 #include "catalogue/modConvienient.h"
 #include "catalogue/modFileNames.h"
-#include "control/FolderList.h"
-#include "control/checkValue.h"
-#include "control/frmMain.h"
+#include "catalogue/showPreparation.h"
 #include "modPictures.h"
 #include "pictureOrder.h"
 #include "platform/MessageBoxes.h"
@@ -20,17 +19,13 @@
 #include "platform/Yield.h"
 #include "platform/leadingNumber.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
 #include <limits>
-#include <vector>
 
 namespace
 {
@@ -38,8 +33,6 @@ namespace
 constexpr int keyEnter = 13;
 constexpr int keyEscape = 27;
 constexpr int keySpace = 32;
-
-const QString pleaseWait = QStringLiteral("Please Wait\r\n");
 
 void setTextColour(QLabel *label, const QColor &colour)
 {
@@ -63,11 +56,11 @@ QLabel *blackLabel(QWidget *parent, const char *name, const QString &caption)
 
 } // namespace
 
-Form1::Form1(platform::Services &platformServices, frmMain &owner, Form2 &progressWindow)
+Form1::Form1(platform::Services &platformServices, ShowChoices &showChoices, PreparationProgress &progressWindow)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     , services(platformServices)
-    , controlWindow(owner)
-    , progress(progressWindow)
+    , choices(showChoices)
+    , progress(&progressWindow)
 {
     createControls();
 }
@@ -138,24 +131,34 @@ void Form1::layOutForScreen()
     lblFileName->setGeometry(0, area.height() - fileNameHeight, area.width(), fileNameHeight);
     const int numberWidth = platform::toPixels(735, screen.twipsPerPixelX());
     lblNo->setGeometry(area.width() - numberWidth, 0, numberWidth, platform::toPixels(255, screen.twipsPerPixelY()));
-    lblFileName->setVisible(checkValue(controlWindow.chkShowFile) != 0);
-    lblNo->setVisible(checkValue(controlWindow.chkShowNum) != 0);
-    Label1->setVisible(checkValue(controlWindow.chkShowHelp) != 0);
+    lblFileName->setVisible(choices.showFileName() != 0);
+    lblNo->setVisible(choices.showNumber() != 0);
+    Label1->setVisible(choices.showHelp() != 0);
 }
 
 void Form1::Form_Load()
 {
+    ++handlersRunning;
+    const auto done = qScopeGuard([this] {
+        progress = nullptr; // the progress window is done with, and may go before this window does
+        leaveHandler();
+    });
     Timer1->stop();
     picIndex = -1;
     lastRandomIndex = -1;
-    QString rootFolder = controlWindow.Dir1->path();
+    QString rootFolder = choices.folder();
     modFileNames::setTrailingBackslash(rootFolder, QStringLiteral("\\"));
     layOutForScreen();
 
-    if (!listPictures(rootFolder))
+    const showPreparation::Listed listed =
+        showPreparation::listPictures(services, *progress, choices, folders, rootFolder, pictures);
+    picCount = listed.picCount;
+    if (listed.outcome == showPreparation::Outcome::Cancelled) {
+        backToControlWindow();
         return;
+    }
     arraySelectSortPic(pictures, picCount);
-    progress.close();
+    progress->finish();
     services.mousePointer.set(platform::Pointer::Default);
     if (services.flags.cancelRequested) {
         backToControlWindow();
@@ -176,95 +179,10 @@ void Form1::Form_Load()
     backToControlWindow();
 }
 
-bool Form1::listPictures(const QString &rootFolder)
-{
-    progress.Label1->setText(pleaseWait + QStringLiteral("Getting Directories"));
-    progress.progressBar1->hide();
-    services.mousePointer.set(platform::Pointer::Hourglass);
-    services.yield();
-
-    std::int32_t folderTotal = 1;
-    if (checkValue(controlWindow.chkSubDirs) != 0) {
-        folderTotal = modSubDirectories::getSubDirectories(services, folders, rootFolder);
-    } else {
-        folders.folderList[0] = rootFolder;
-    }
-
-    services.mousePointer.set(platform::Pointer::Default);
-    if (folders.overflowed) {
-        services.messageBoxes.show(QStringLiteral("There were more than %1 folders found.  Only the first %1 of them "
-                                                  "will be searched for images.")
-                                       .arg(modSubDirectories::folderSlots - 1),
-            QStringLiteral("%1 Folders").arg(modSubDirectories::folderSlots - 1),
-            platform::MessageIcon::Information);
-    }
-    progress.progressBar1->show();
-    progress.Label1->setText(pleaseWait + QStringLiteral("Loading Images..."));
-    progress.progressBar1->setMaximum(folderTotal);
-    progress.progressBar1->setValue(0);
-    progress.Command1->setEnabled(true);
-    services.yield();
-
-    std::int32_t count = 0;
-    for (std::int32_t i = 0; i < folderTotal; ++i) {
-        QString folder = folders.folderList[i];
-        modFileNames::setTrailingBackslash(folder, QStringLiteral("\\"));
-        progress.progressBar1->setValue(progress.progressBar1->value() + 1);
-        services.yield();
-        if (services.flags.cancelRequested) {
-            progress.close();
-            backToControlWindow();
-            return false;
-        }
-        services.yield();
-        if (pictureList::listPictures(services.fileSystem, folder, pictures, count)
-            == pictureList::Listing::LimitReached) {
-            services.messageBoxes.show(QStringLiteral("There were more than 2000 images found.  Only 2000 of them will "
-                                                      "be in the slideshow."),
-                QStringLiteral("2000 Images"),
-                platform::MessageIcon::Information);
-            break;
-        }
-    }
-    picCount = count;
-    return true;
-}
-
 void Form1::arraySelectSortPic(pictureList::PictureArray &theArray, const std::int32_t &arrSize)
 {
-    progress.Label1->setText(pleaseWait + QStringLiteral("Sorting Pictures..."));
-    progress.progressBar1->setMinimum(0);
-    progress.progressBar1->setValue(progress.progressBar1->minimum());
-    progress.progressBar1->setMaximum(std::max(arrSize - 1, 1)); // a range of 0 would show a busy bar
-    progress.Command1->setEnabled(true);
-    services.yield();
-
-    // One sort key per entry, exchanged along with it: a locale-aware comparison of the texts themselves for each
-    // of the two million comparisons would cost far more than the sort.
-    const QCollator collator = pictureOrder::pathCollator();
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(std::size_t(std::max(arrSize, 0)));
-    for (std::int32_t k = 0; k < arrSize; ++k)
-        keys.push_back(collator.sortKey(theArray[k]));
-
-    for (std::int32_t i = 0; i < arrSize - 1;) {
-        std::int32_t m = i;
-        for (std::int32_t j = i + 1; j < arrSize;) {
-            if (keys[j].compare(keys[m]) < 0)
-                m = j;
-            modConvienient::increment(j);
-            if (services.flags.cancelRequested) {
-                Form_DblClick();
-                return;
-            }
-            services.yield();
-        }
-        modConvienient::swapValues(theArray[m], theArray[i]);
-        modConvienient::swapValues(keys[m], keys[i]);
-        modConvienient::increment(i);
-        progress.progressBar1->setValue(i);
-        services.yield();
-    }
+    if (showPreparation::orderPictures(services, *progress, theArray, arrSize) == showPreparation::Outcome::Cancelled)
+        Form_DblClick();
 }
 
 void Form1::startShow()
@@ -273,13 +191,13 @@ void Form1::startShow()
     Timer1_Timer();
     if (unloaded)
         return;
-    setScreen(controlWindow.screen());
+    setScreen(choices.showScreen());
     setGeometry(services.screen.geometry()); // covers the screen also where no window manager applies full screen
     setWindowState(Qt::WindowFullScreen);
     show();
     raise();
     activateWindow();
-    const double milliseconds = platform::roundHalfEven(platform::leadingNumber(controlWindow.Text1->text()) * 1000.0);
+    const double milliseconds = platform::roundHalfEven(platform::leadingNumber(choices.delayText()) * 1000.0);
     Timer1->setInterval(int(std::clamp(milliseconds, 1.0, double(std::numeric_limits<int>::max()))));
     Timer1->start();
     services.screenSaver.inhibit();
@@ -287,25 +205,31 @@ void Form1::startShow()
 
 void Form1::Timer1_Timer()
 {
-    ++ticksRunning;
+    ++handlersRunning;
     try {
         advance();
     } catch (const platform::RuntimeError &) {
         // Positions stay inside the list and every entry holds a backslash, so nothing here fails; but a failure
         // must never escape into the timer's signal.
     }
-    if (--ticksRunning == 0 && retired)
+    leaveHandler();
+}
+
+void Form1::leaveHandler()
+{
+    if (--handlersRunning == 0 && retired)
         deleteLater();
 }
 
-bool Form1::isTicking() const
+bool Form1::isBusy() const
 {
-    return ticksRunning > 0;
+    return handlersRunning > 0;
 }
 
 void Form1::retireWhenIdle()
 {
     retired = true;
+    unload(); // a show its owner let go of must not run on, and must not reach the services once it is deleted
 }
 
 void Form1::advance()
@@ -351,7 +275,7 @@ void Form1::advance()
         Image1->hide();
         Image1->move(
             platform::toPixels(left, screen.twipsPerPixelX()), platform::toPixels(top, screen.twipsPerPixelY()));
-        if (checkValue(controlWindow.chkShowHelp) == 1) {
+        if (choices.showHelp() == 1) {
             const float helpWidth = platform::toTwips(Label1->width(), screen.twipsPerPixelX());
             const float helpHeight = platform::toTwips(Label1->height(), screen.twipsPerPixelY());
             Label1->setVisible(left > helpWidth || top > helpHeight);
@@ -395,7 +319,7 @@ void Form1::Form_DblClick()
 {
     Timer1->stop();
     unload();
-    controlWindow.show();
+    choices.showAgain();
 }
 
 void Form1::Image1_Click()
@@ -445,7 +369,7 @@ void Form1::unload()
 void Form1::backToControlWindow()
 {
     unload();
-    controlWindow.show();
+    choices.showAgain();
 }
 
 void Form1::mouseReleaseEvent(QMouseEvent *event)

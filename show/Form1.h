@@ -9,8 +9,8 @@
 
 class QLabel;
 class QTimer;
-class Form2;
-class frmMain;
+class PreparationProgress;
+class ShowChoices;
 
 namespace platform
 {
@@ -24,7 +24,8 @@ class Form1 : public QWidget
     Q_OBJECT
 
 public:
-    Form1(platform::Services &services, frmMain &controlWindow, Form2 &progressWindow);
+    /// progressWindow is used only while Form_Load runs.
+    Form1(platform::Services &services, ShowChoices &choices, PreparationProgress &progressWindow);
     ~Form1() override;
 
     /// Builds and orders the picture list under the progress window, then starts the show or returns to the
@@ -41,9 +42,11 @@ public:
     void Label1_DblClick();
     void arraySelectSortPic(pictureList::PictureArray &theArray, const std::int32_t &arrSize);
 
-    /// Whether a tick is under way further up the stack (a handler of another window ran inside one of its yields).
-    [[nodiscard]] bool isTicking() const;
-    /// For a window its owner lets go of while a tick is under way: it deletes itself once the tick returns.
+    /// Whether the load or a tick is under way further up the stack (a handler of another window ran inside one of
+    /// its yields): the window must not be deleted now.
+    [[nodiscard]] bool isBusy() const;
+    /// For a window its owner lets go of while it is busy: it stops, and deletes itself once the load or the tick
+    /// returns.
     void retireWhenIdle();
 
     /// Whether the window was unloaded: nothing of it may be touched any more by a handler still running.
@@ -71,19 +74,20 @@ private:
     void createControls();
     void advance();
     void layOutForScreen();
-    [[nodiscard]] bool listPictures(const QString &rootFolder);
     void unload();
     void backToControlWindow();
     void startShow();
     void writeCaptions(const QString &entry);
     void setHelpText(bool running);
 
+    void leaveHandler();
+
     platform::Services &services;
-    frmMain &controlWindow;
-    Form2 &progress;
+    ShowChoices &choices;
+    PreparationProgress *progress;
     modSubDirectories::FolderWalk folders;
     bool unloaded = false;
-    int ticksRunning = 0;
+    int handlersRunning = 0;
     bool retired = false;
     bool releaseEndsDoubleClick = false;
 };

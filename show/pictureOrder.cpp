@@ -3,8 +3,6 @@
 #include "catalogue/modConvienient.h"
 #include "platform/Random.h"
 
-#include <QLocale>
-
 #include <algorithm>
 #include <cmath>
 
@@ -36,18 +34,6 @@ void nextAtRandom(
     if (picIndex == lastRandomIndex)
         picIndex = draw(picCount, random);
     lastRandomIndex = std::int16_t(picIndex);
-}
-
-QCollator pathCollator()
-{
-    QLocale locale;
-    // The C (POSIX) locale names no language, and its sort keys ignore the case setting: the root collation, which
-    // English uses untailored, stands in for it.
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
 }
 
 } // namespace pictureOrder

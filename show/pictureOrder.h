@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QCollator>
-
 #include <cstdint>
 
 namespace platform
@@ -20,8 +18,5 @@ void nextInList(std::int32_t &picIndex, std::int32_t picCount);
 /// random pick; the pick is remembered in lastRandomIndex.
 void nextAtRandom(
     std::int32_t &picIndex, std::int16_t &lastRandomIndex, std::int32_t picCount, platform::Random &random);
-
-/// The comparison of the sort: the user's locale (the root collation for the C locale), letter case ignored.
-[[nodiscard]] QCollator pathCollator();
 
 } // namespace pictureOrder

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "catalogue/modConvienient.h"
+#include "catalogue/modSubDirectories.h"
+#include "catalogue/pictureList.h"
+
+#include <QCollator>
+#include <QString>
+
+#include <cstdint>
+
+class PreparationProgress;
+class ShowChoices;
+
+namespace platform
+{
+struct Services;
+}
+
+/// A show's preparation under the progress window: the folder list, the listing of its pictures and their order.
+namespace showPreparation
+{
+
+enum class Outcome {
+    /// Pictures are listed (or ordered) and the show can start.
+    Ready,
+    /// The user cancelled; the progress window is closed when the listing saw it.
+    Cancelled,
+    /// Not a picture was found.
+    Empty,
+};
+
+struct Listed {
+    Outcome outcome = Outcome::Empty;
+    /// Pictures at positions 0 to picCount - 1 of the list.
+    std::int32_t picCount = 0;
+};
+
+/// Gathers the folders to list (rootFolder alone, or the walk beneath it when the choices ask for subfolders) under
+/// "Getting Directories", then lists their pictures under "Loading Images..." with the Cancel button live: a cancel
+/// is honoured at the start of each folder, and closes the progress window. rootFolder ends in a backslash. Says
+/// so by message when the walk or the picture list is full.
+[[nodiscard]] Listed listPictures(platform::Services &services,
+    PreparationProgress &progress,
+    const ShowChoices &choices,
+    modSubDirectories::FolderWalk &folders,
+    const QString &rootFolder,
+    pictureList::PictureArray &pictures);
+
+/// The comparison of the ordering: the user's locale (the root collation for the C locale), letter case ignored.
+[[nodiscard]] QCollator pathCollator();
+
+/// The selection sort of positions 0 to size - 1: less(a, b) tells whether position a sorts strictly before b,
+/// exchange(a, b) swaps two positions (on every pass, also a position with itself). afterComparison() runs after
+/// every comparison and returns false to stop the sort at once (the result is then false); afterPass(i) runs after
+/// each pass with the number of passes done. Inline, as it runs two million times for a full list.
+template <typename Less, typename Exchange, typename AfterComparison, typename AfterPass>
+bool selectionSort(
+    std::int32_t size, Less less, Exchange exchange, AfterComparison afterComparison, AfterPass afterPass)
+{
+    for (std::int32_t i = 0; i < size - 1;) {
+        std::int32_t m = i;
+        for (std::int32_t j = i + 1; j < size;) {
+            if (less(j, m))
+                m = j;
+            modConvienient::increment(j);
+            if (!afterComparison())
+                return false;
+        }
+        exchange(m, i);
+        modConvienient::increment(i);
+        afterPass(i);
+    }
+    return true;
+}
+
+/// Orders positions 0 to arrSize - 1 of the list by path under "Sorting Pictures...", yielding after every
+/// comparison; the bar shows the passes done. Returns Cancelled, with the list partly ordered, when the cancel flag
+/// is seen after a comparison; Ready otherwise (also for fewer than two entries, which need no comparison).
+[[nodiscard]] Outcome orderPictures(platform::Services &services,
+    PreparationProgress &progress,
+    pictureList::PictureArray &theArray,
+    std::int32_t arrSize);
+
+} // namespace showPreparation
