@@ -10,7 +10,7 @@ namespace modConvienient
 
 void throwOverflow()
 {
-    throw platform::RuntimeError(platform::ErrorNumber::Overflow, QStringLiteral("Overflow"));
+    throw platform::RuntimeError(platform::ErrorNumber::Overflow);
 }
 
 void increment(std::int32_t &counter, double step)

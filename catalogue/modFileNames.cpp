@@ -23,7 +23,7 @@ QString getFolderPath(QString &path)
     }
     const qsizetype last = path.lastIndexOf(backslash);
     if (last < 0)
-        throw platform::RuntimeError(platform::ErrorNumber::BadFileName, QStringLiteral("Bad file name"));
+        throw platform::RuntimeError(platform::ErrorNumber::BadFileName);
     return path.left(last);
 }
 

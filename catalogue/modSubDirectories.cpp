@@ -29,7 +29,8 @@ std::int32_t addSubDirectories(platform::Services &services, FolderWalk &folders
     QString base = folderPath;
     modFileNames::setTrailingBackslash(base, QString());
     std::int32_t appended = 0;
-    for (QString name = services.fileSystem.firstEntry(base + QStringLiteral("\\*"), 51); !name.isEmpty();
+    for (QString name = services.fileSystem.firstEntry(base + QStringLiteral("\\*"), platform::attribute::walkMask);
+         !name.isEmpty();
          name = services.fileSystem.nextEntry()) {
         if (!(services.fileSystem.entryTypeBits() & platform::attribute::directory))
             continue; // a plain file, known from the listing itself without a look-up
@@ -51,19 +52,9 @@ bool isSubDirectory(const platform::FileSystem &fileSystem, const QString &path)
     if (path.endsWith(u'.'))
         return false;
     try {
-        switch (fileSystem.attributes(path)) {
-        case 16:
-        case 17:
-        case 18:
-        case 19:
-        case 48:
-        case 49:
-        case 50:
-        case 51:
-            return true;
-        default:
-            return false;
-        }
+        // The directory bit with any of read-only, hidden and archive (16 to 19 and 48 to 51), and nothing else.
+        const int bits = fileSystem.attributes(path);
+        return (bits & ~platform::attribute::walkableFolderBits) == platform::attribute::directory;
     } catch (const platform::RuntimeError &) {
         return false; // attributes that cannot be read count as no folder
     }

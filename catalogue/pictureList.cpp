@@ -14,7 +14,8 @@ bool isPicture(const QString &name)
 Listing listPictures(
     platform::FileSystem &fileSystem, const QString &folder, PictureArray &pictures, std::int32_t &count)
 {
-    for (QString name = fileSystem.firstEntry(folder + u'*', 0); !name.isEmpty(); name = fileSystem.nextEntry()) {
+    for (QString name = fileSystem.firstEntry(folder + u'*', platform::attribute::plainFiles); !name.isEmpty();
+         name = fileSystem.nextEntry()) {
         if (!isPicture(name))
             continue;
         if (count >= pictureLimit)

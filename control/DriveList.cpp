@@ -43,6 +43,6 @@ void DriveList::setDrive(QChar letter)
 {
     const int index = findData(letter.toUpper());
     if (index < 0)
-        throw platform::RuntimeError(platform::ErrorNumber::DeviceUnavailable, QStringLiteral("Device unavailable"));
+        throw platform::RuntimeError(platform::ErrorNumber::DeviceUnavailable);
     setCurrentIndex(index);
 }

@@ -34,8 +34,7 @@ void FolderList::setPath(const QString &newPath)
     if (bareDrive) {
         const QChar letter = newPath[0].toUpper();
         if (!fileSystem.drive(letter))
-            throw platform::RuntimeError(
-                platform::ErrorNumber::DeviceUnavailable, QStringLiteral("Device unavailable"));
+            throw platform::RuntimeError(platform::ErrorNumber::DeviceUnavailable);
         target = lastFolderOnDrive.value(letter, fileSystem.currentFolder(letter));
         if (!fileSystem.isFolder(target))
             target = fileSystem.normalPath(newPath + u'\\');
@@ -45,8 +44,7 @@ void FolderList::setPath(const QString &newPath)
     if (!fileSystem.isFolder(target)) {
         const bool driveRoot = target.size() == 3;
         throw platform::RuntimeError(
-            driveRoot ? platform::ErrorNumber::DeviceUnavailable : platform::ErrorNumber::PathNotFound,
-            driveRoot ? QStringLiteral("Device unavailable") : QStringLiteral("Path not found"));
+            driveRoot ? platform::ErrorNumber::DeviceUnavailable : platform::ErrorNumber::PathNotFound);
     }
     lastFolderOnDrive.insert(target[0], target);
     if (target == current)

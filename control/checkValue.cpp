@@ -30,8 +30,7 @@ void setCheckValue(QCheckBox *box, int value)
         box->setCheckState(Qt::PartiallyChecked);
         break;
     default:
-        throw platform::RuntimeError(
-            platform::ErrorNumber::InvalidPropertyValue, QStringLiteral("Invalid property value"));
+        throw platform::RuntimeError(platform::ErrorNumber::InvalidPropertyValue);
     }
     // Only the program greys a box; a user's click toggles between unchecked and checked.
     box->setTristate(value == 2);

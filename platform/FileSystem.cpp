@@ -313,14 +313,14 @@ QString FileSystem::normalPath(const QString &path) const
     if (path.startsWith(u'/')) {
         const QString mapped = programPath(encodeHostName(path));
         if (mapped.isEmpty())
-            throw RuntimeError(ErrorNumber::BadFileName, QStringLiteral("Bad file name"));
+            throw RuntimeError(ErrorNumber::BadFileName);
         return normalPath(mapped);
     }
     if (!hasDriveLetter(path))
-        throw RuntimeError(ErrorNumber::BadFileName, QStringLiteral("Bad file name"));
+        throw RuntimeError(ErrorNumber::BadFileName);
     const QChar letter = path[0].toUpper();
     if (!drive(letter))
-        throw RuntimeError(ErrorNumber::DeviceUnavailable, QStringLiteral("Device unavailable"));
+        throw RuntimeError(ErrorNumber::DeviceUnavailable);
 
     QString rest = path.mid(2);
     rest.replace(u'/', backslash);
@@ -341,10 +341,10 @@ QString FileSystem::normalPath(const QString &path) const
 QByteArray FileSystem::hostPath(const QString &programPath) const
 {
     if (!hasDriveLetter(programPath))
-        throw RuntimeError(ErrorNumber::BadFileName, QStringLiteral("Bad file name"));
+        throw RuntimeError(ErrorNumber::BadFileName);
     const std::optional<Drive> d = drive(programPath[0]);
     if (!d)
-        throw RuntimeError(ErrorNumber::DeviceUnavailable, QStringLiteral("Device unavailable"));
+        throw RuntimeError(ErrorNumber::DeviceUnavailable);
     QByteArray host = d->mountPoint;
     for (const QString &part : programPath.mid(2).split(backslash, Qt::SkipEmptyParts)) {
         if (!host.endsWith('/'))
@@ -415,11 +415,11 @@ int FileSystem::attributes(const QString &programPath) const
     struct stat target = {};
     // Only a link has a target of its own to look up: one lookup for every other entry.
     if (lstat(host.constData(), &self) != 0)
-        throw RuntimeError(ErrorNumber::FileNotFound, QStringLiteral("File not found"));
+        throw RuntimeError(ErrorNumber::FileNotFound);
     if (!S_ISLNK(self.st_mode))
         target = self;
     else if (stat(host.constData(), &target) != 0)
-        throw RuntimeError(ErrorNumber::FileNotFound, QStringLiteral("File not found"));
+        throw RuntimeError(ErrorNumber::FileNotFound);
     int bits = typeBits(target.st_mode);
     if (S_ISLNK(self.st_mode))
         bits |= attribute::reparsePoint;

@@ -19,6 +19,13 @@ constexpr int system = 4;
 constexpr int directory = 16;
 constexpr int archive = 32;
 constexpr int reparsePoint = 1024;
+
+/// The enumeration mask of plain files only, as the listing asks.
+constexpr int plainFiles = 0;
+/// The bits a folder may carry and still be walked into.
+constexpr int walkableFolderBits = readOnly | hidden | archive;
+/// The enumeration mask of the walk: folders, hidden ones too (51).
+constexpr int walkMask = directory | walkableFolderBits;
 } // namespace attribute
 
 /// A drive letter and the host folder it stands for.

@@ -20,7 +20,7 @@ constexpr qint64 largestPicture = 256LL * 1024 * 1024;
 
 [[noreturn]] void invalidPicture()
 {
-    throw RuntimeError(ErrorNumber::InvalidPicture, QStringLiteral("Invalid picture"));
+    throw RuntimeError(ErrorNumber::InvalidPicture);
 }
 
 // Opens only regular files: reading a FIFO named like a picture would block for ever.
@@ -31,13 +31,13 @@ std::unique_ptr<QFile> openRegularFile(const QByteArray &hostPath)
     if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (fd >= 0)
             ::close(fd);
-        throw RuntimeError(ErrorNumber::FileNotFound, QStringLiteral("File not found"));
+        throw RuntimeError(ErrorNumber::FileNotFound);
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto file = std::make_unique<QFile>();
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        throw RuntimeError(ErrorNumber::FileNotFound, QStringLiteral("File not found"));
+        throw RuntimeError(ErrorNumber::FileNotFound);
     }
     return file;
 }

@@ -20,10 +20,16 @@ enum class ErrorNumber {
     InvalidPicture = 481,
 };
 
+/// The standard text of an error number, as the user reads it.
+[[nodiscard]] QString errorText(ErrorNumber number);
+
 /// The one exception type raised to callers: a run-time error number and a text for the user.
 class RuntimeError : public std::runtime_error
 {
 public:
+    /// With the number's standard text.
+    explicit RuntimeError(ErrorNumber number);
+    /// With a text that says more than the standard one.
     RuntimeError(ErrorNumber number, const QString &description);
 
     [[nodiscard]] ErrorNumber number() const;

@@ -17,7 +17,7 @@ namespace
 
 [[noreturn]] void overflow()
 {
-    throw RuntimeError(ErrorNumber::Overflow, QStringLiteral("Overflow"));
+    throw RuntimeError(ErrorNumber::Overflow);
 }
 
 double checked(double value)

@@ -735,7 +735,7 @@ void tst_catalogue::failedLoadReturnsToControlWindow()
     bool failed = false;
     launcher.t.messageBoxes.onShow = [&](const RecordingMessageBoxes::Message &) {
         if (!std::exchange(failed, true))
-            throw platform::RuntimeError(platform::ErrorNumber::PathFileAccess, "Path/File access error");
+            throw platform::RuntimeError(platform::ErrorNumber::PathFileAccess);
     };
 
     launcher.start("C:\\Pics", 0);

@@ -17,6 +17,7 @@
 
 using platform::ErrorNumber;
 using platform::FileSystem;
+namespace attribute = platform::attribute;
 
 Q_DECLARE_METATYPE(platform::ErrorNumber)
 
@@ -595,22 +596,26 @@ void tst_fileSystem::enumerationMasks_data()
 
     const QStringList files{"a.jpg", "B.txt", "c.JPG"};
     const QStringList everything{".", "..", ".hidden.jpg", ".hsub", "a.jpg", "B.txt", "c.JPG", "Sub", "subLink"};
-    QTest::newRow("plain files only") << "C:\\list\\*" << 0 << files;
-    QTest::newRow("read-only and archive do not narrow") << "C:\\list\\*" << 33 << files;
-    QTest::newRow("hidden") << "C:\\list\\*" << 2 << QStringList{".hidden.jpg", "a.jpg", "B.txt", "c.JPG"};
-    QTest::newRow("system") << "C:\\list\\*" << 4 << QStringList{"a.jpg", "B.txt", "c.JPG", "pipe"};
-    QTest::newRow("directory") << "C:\\list\\*" << 16
+    QTest::newRow("plain files only") << "C:\\list\\*" << attribute::plainFiles << files;
+    QTest::newRow("read-only and archive do not narrow")
+        << "C:\\list\\*" << (attribute::readOnly | attribute::archive) << files;
+    QTest::newRow("hidden") << "C:\\list\\*" << attribute::hidden
+                            << QStringList{".hidden.jpg", "a.jpg", "B.txt", "c.JPG"};
+    QTest::newRow("system") << "C:\\list\\*" << attribute::system << QStringList{"a.jpg", "B.txt", "c.JPG", "pipe"};
+    QTest::newRow("directory") << "C:\\list\\*" << attribute::directory
                                << QStringList{".", "..", "a.jpg", "B.txt", "c.JPG", "Sub", "subLink"};
-    QTest::newRow("directory and hidden") << "C:\\list\\*" << 18 << everything;
-    QTest::newRow("walk mask") << "C:\\list\\*" << 51 << everything;
+    QTest::newRow("directory and hidden") << "C:\\list\\*" << (attribute::directory | attribute::hidden) << everything;
+    QTest::newRow("walk mask") << "C:\\list\\*" << attribute::walkMask << everything;
     QTest::newRow("everything but dangling links")
-        << "C:\\list\\*" << 55
+        << "C:\\list\\*" << (attribute::walkMask | attribute::system)
         << QStringList{".", "..", ".hidden.jpg", ".hsub", "a.jpg", "B.txt", "c.JPG", "pipe", "Sub", "subLink"};
-    QTest::newRow("pattern ignores case") << "C:\\list\\*.jpg" << 0 << QStringList{"a.jpg", "c.JPG"};
-    QTest::newRow("pattern with hidden") << "C:\\list\\*.JPG" << 51 << QStringList{".hidden.jpg", "a.jpg", "c.JPG"};
-    QTest::newRow("pattern over folders") << "C:\\list\\s*" << 51 << QStringList{"Sub", "subLink"};
-    QTest::newRow("folder with trailing backslash") << "C:\\list\\\\*" << 0 << files;
-    QTest::newRow("no match") << "C:\\list\\*.bmp" << 51 << QStringList{};
+    QTest::newRow("pattern ignores case")
+        << "C:\\list\\*.jpg" << attribute::plainFiles << QStringList{"a.jpg", "c.JPG"};
+    QTest::newRow("pattern with hidden") << "C:\\list\\*.JPG" << attribute::walkMask
+                                         << QStringList{".hidden.jpg", "a.jpg", "c.JPG"};
+    QTest::newRow("pattern over folders") << "C:\\list\\s*" << attribute::walkMask << QStringList{"Sub", "subLink"};
+    QTest::newRow("folder with trailing backslash") << "C:\\list\\\\*" << attribute::plainFiles << files;
+    QTest::newRow("no match") << "C:\\list\\*.bmp" << attribute::walkMask << QStringList{};
 }
 
 void tst_fileSystem::enumerationMasks()
@@ -633,7 +638,7 @@ void tst_fileSystem::enumerationIgnoresCaseInOrder()
         QVERIFY(createFile(at + name));
 
     const QStringList expected{"alpha.jpg", "ALPHA2.jpg", "Bravo.JPG", "Charlie.jpg", "delta.jpg"};
-    QCOMPARE(listed(s.fileSystem, QStringLiteral("C:\\order\\*"), 0), expected);
+    QCOMPARE(listed(s.fileSystem, QStringLiteral("C:\\order\\*"), attribute::plainFiles), expected);
 }
 
 void tst_fileSystem::enumerationRestartsAndEnds()
@@ -643,18 +648,18 @@ void tst_fileSystem::enumerationRestartsAndEnds()
     FileSystem &fileSystem = s.fileSystem;
     const QString pattern = QStringLiteral("C:\\list\\*");
 
-    QCOMPARE(listed(fileSystem, pattern, 0), listed(fileSystem, pattern, 0));
+    QCOMPARE(listed(fileSystem, pattern, attribute::plainFiles), listed(fileSystem, pattern, attribute::plainFiles));
     QCOMPARE(fileSystem.nextEntry(), QString());
     QCOMPARE(fileSystem.nextEntry(), QString());
 
     // a new enumeration drops the rest of the running one, even when it finds nothing
-    QCOMPARE(fileSystem.firstEntry(pattern, 0), QStringLiteral("a.jpg"));
-    QCOMPARE(fileSystem.firstEntry(QStringLiteral("C:\\nothing\\*"), 0), QString());
+    QCOMPARE(fileSystem.firstEntry(pattern, attribute::plainFiles), QStringLiteral("a.jpg"));
+    QCOMPARE(fileSystem.firstEntry(QStringLiteral("C:\\nothing\\*"), attribute::plainFiles), QString());
     QCOMPARE(fileSystem.nextEntry(), QString());
-    QCOMPARE(fileSystem.firstEntry(pattern, 0), QStringLiteral("a.jpg"));
-    QCOMPARE(fileSystem.firstEntry(QStringLiteral("Q:\\*"), 51), QString());
+    QCOMPARE(fileSystem.firstEntry(pattern, attribute::plainFiles), QStringLiteral("a.jpg"));
+    QCOMPARE(fileSystem.firstEntry(QStringLiteral("Q:\\*"), attribute::walkMask), QString());
     QCOMPARE(fileSystem.nextEntry(), QString());
-    QCOMPARE(fileSystem.firstEntry(QStringLiteral("E:\\*"), 51), QString());
+    QCOMPARE(fileSystem.firstEntry(QStringLiteral("E:\\*"), attribute::walkMask), QString());
     QCOMPARE(fileSystem.nextEntry(), QString());
 }
 
@@ -722,7 +727,7 @@ void tst_fileSystem::namesThatAreNotUtf8()
     QVERIFY(makeFolder(at + folderName) && createFile(at + folderName + "/inside.jpg"));
 
     QCOMPARE(fileSystem.countFiles(QStringLiteral("C:\\raw"), {QStringLiteral("*.jpg")}), 3);
-    const QStringList names = listed(fileSystem, QStringLiteral("C:\\raw\\*.jpg"), 0);
+    const QStringList names = listed(fileSystem, QStringLiteral("C:\\raw\\*.jpg"), attribute::plainFiles);
     const QStringList expected{QStringLiteral("caf") + QChar(0xDCE9) + QStringLiteral(".jpg"),
         QStringLiteral("ok\u00e9.jpg"),
         QString(QChar(0xDCFF)) + QChar(0xDCFE) + QStringLiteral(".jpg")};
@@ -744,7 +749,7 @@ void tst_fileSystem::namesThatAreNotUtf8()
     QCOMPARE(fileSystem.subfolders(QStringLiteral("C:\\raw")), QStringList{platform::decodeHostName(folderName)});
     QVERIFY(fileSystem.isFolder(folder));
     QCOMPARE(fileSystem.countFiles(folder, {QStringLiteral("*.jpg")}), 1);
-    QCOMPARE(listed(fileSystem, folder + QStringLiteral("\\*"), 0), QStringList{"inside.jpg"});
+    QCOMPARE(listed(fileSystem, folder + QStringLiteral("\\*"), attribute::plainFiles), QStringList{"inside.jpg"});
 }
 
 void tst_fileSystem::namesWithBackslashesAreSkipped()
@@ -753,7 +758,8 @@ void tst_fileSystem::namesWithBackslashesAreSkipped()
     const QByteArray at = hostOf(s, QStringLiteral("C:\\slash")) + '/';
     QVERIFY(makeFolder(at) && createFile(at + "a\\b.jpg") && createFile(at + "c.jpg") && makeFolder(at + "x\\y"));
 
-    QCOMPARE(listed(s.fileSystem, QStringLiteral("C:\\slash\\*"), 51), (QStringList{".", "..", "c.jpg"}));
+    QCOMPARE(
+        listed(s.fileSystem, QStringLiteral("C:\\slash\\*"), attribute::walkMask), (QStringList{".", "..", "c.jpg"}));
     QCOMPARE(s.fileSystem.countFiles(QStringLiteral("C:\\slash"), {QStringLiteral("*.jpg")}), 1);
     QCOMPARE(s.fileSystem.subfolders(QStringLiteral("C:\\slash")), QStringList());
     QCOMPARE(s.fileSystem.programPath(at + "a\\b.jpg"), QString());
