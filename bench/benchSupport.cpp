@@ -43,17 +43,8 @@ Services::Services(const QByteArray &dataFolder, platform::Clock *clockOverride)
     : fileSystem({{u'C', dataFolder, QStringLiteral("DATA")}}, dataFolder, dataFolder)
     , settings(scratch.filePath(QStringLiteral("settings")))
     , instanceLock(scratch.filePath(QStringLiteral("zel.lock")))
-    , services{fileSystem,
-          settings,
-          instanceLock,
-          messageBoxes,
-          mousePointer,
-          yield,
-          pickClock(clockOverride, systemClock),
-          random,
-          screen,
-          programEnd,
-          screenSaver}
+    , clock(pickClock(clockOverride, systemClock))
+    , services(platform::servicesOf(*this))
 {
 }
 

@@ -87,6 +87,7 @@ public:
     platform::MousePointer mousePointer;
     platform::Yield yield;
     platform::SystemClock systemClock;
+    platform::Clock &clock;
     platform::StandardRandom random;
     FullHdScreen screen;
     NoEnd programEnd;

@@ -1,13 +1,14 @@
-// The program's start-up up to the splash painted, as main() runs it, with a clock that tells the benchmark when
-// the splash's pause begins: the splash is on the screen and painted by then. Writes one byte to its output then.
+// The program's start-up up to the splash painted, with the program's own application set-up and a clock that tells
+// the benchmark when the splash's pause begins: the splash is on the screen and painted by then. Writes one byte to
+// its output then.
 #include "benchSupport.h"
 
 #include "startup/frmSplash.h"
+#include "startup/setUpApplication.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QIcon>
 
 #include <unistd.h>
 
@@ -34,9 +35,7 @@ public:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zel Slideshow"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
-    QApplication::setQuitOnLastWindowClosed(false);
+    startup::setUpApplication();
     PaintedClock clock;
     bench::Services fixture(QFile::encodeName(QDir::tempPath()), &clock);
     frmSplash splash(fixture.services, [] {});

@@ -39,4 +39,21 @@ struct Services {
     RunFlags flags{};
 };
 
+/// The services of one run, gathered from an object whose members carry the names of the Services fields (the
+/// program's real ones, a test's or a benchmark's). Every member must outlive the result.
+template <typename Parts> [[nodiscard]] Services servicesOf(Parts &parts)
+{
+    return Services{parts.fileSystem,
+        parts.settings,
+        parts.instanceLock,
+        parts.messageBoxes,
+        parts.mousePointer,
+        parts.yield,
+        parts.clock,
+        parts.random,
+        parts.screen,
+        parts.programEnd,
+        parts.screenSaver};
+}
+
 } // namespace platform

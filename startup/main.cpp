@@ -12,11 +12,10 @@
 #include "platform/SettingsStore.h"
 #include "platform/Yield.h"
 #include "startup/frmSplash.h"
+#include "startup/setUpApplication.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QIcon>
 
 #include <memory>
 #include <unistd.h>
@@ -30,48 +29,45 @@ QByteArray workingFolder()
     return getcwd(buffer, sizeof buffer) ? QByteArray(buffer) : QByteArray("/");
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+platform::FileSystem realFileSystem()
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zel Slideshow"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
-    // Hiding the control window during a show must not end the program; only its own end does.
-    QApplication::setQuitOnLastWindowClosed(false);
-
     platform::FileSystem fileSystem(platform::FileSystem::mountedDrives(),
         workingFolder(),
         QFile::encodeName(QCoreApplication::applicationDirPath()));
     fileSystem.followMounts();
-    platform::SettingsStore settings(platform::SettingsStore::defaultFolder());
-    platform::InstanceLock instanceLock(platform::InstanceLock::defaultPath());
+    return fileSystem;
+}
+
+/// The platform as the program meets it: the user's drives, settings, screen and session.
+struct RealServices {
+    platform::FileSystem fileSystem = realFileSystem();
+    platform::SettingsStore settings{platform::SettingsStore::defaultFolder()};
+    platform::InstanceLock instanceLock{platform::InstanceLock::defaultPath()};
     platform::QtMessageBoxes messageBoxes;
     platform::MousePointer mousePointer;
     platform::Yield yield;
     platform::SystemClock clock;
     platform::StandardRandom random;
     platform::QtScreen screen;
-    platform::ImmediateEnd programEnd([&instanceLock] {
+    platform::ImmediateEnd programEnd{[this] {
         instanceLock.release();
-    });
+    }};
     platform::DBusScreenSaver screenSaver;
-    platform::Services services{fileSystem,
-        settings,
-        instanceLock,
-        messageBoxes,
-        mousePointer,
-        yield,
-        clock,
-        random,
-        screen,
-        programEnd,
-        screenSaver};
+    platform::Services services = platform::servicesOf(*this);
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    startup::setUpApplication();
+    RealServices real;
 
     std::unique_ptr<frmMain> controlWindow;
-    frmSplash splash(services, [&] {
-        controlWindow = std::make_unique<frmMain>(services);
-        screen.follow(controlWindow.get());
+    frmSplash splash(real.services, [&] {
+        controlWindow = std::make_unique<frmMain>(real.services);
+        real.screen.follow(controlWindow.get());
         controlWindow->Form_Load();
     });
     splash.Form_Load();

@@ -2,6 +2,7 @@
 # Starts the real program on a private X server, as a user would: the control window appears, Escape ends the
 # program cleanly, a second start is refused while the first runs, and a killed instance does not block the next.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/support/xserver.sh"
 program=$1
 work=$(mktemp -d)
 pids=()
@@ -24,13 +25,7 @@ waitFor() {
     return 1
 }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-waitFor test -s "$work/display" || fail "no X server"
-export DISPLAY=":$(cat "$work/display")"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+startXServer "$work" 1280x800 || fail "no X server"
 
 windowOf() { xdotool search --all --onlyvisible --pid "$1" --name '^Zel Slideshow$' | head -1; }
 isControlWindow() { xdotool getwindowgeometry "$(windowOf "$1")" | grep -q 'Geometry: 326x457'; }

@@ -4,6 +4,7 @@
 # screenshots) and of the settings file.
 # Usage: journeys.sh JOURNEY PROGRAM SHOTPROBE SCREENSHOT_FOLDER
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xserver.sh"
 journey=$1 program=$2 probe=$3 shots=$4
 mkdir -p "$shots"
 work=$(mktemp -d)
@@ -37,13 +38,7 @@ waitFor() {
 
 # startDesktop WIDTHxHEIGHT: a private X server with openbox, and a user with empty home and settings folders.
 startDesktop() {
-    Xvfb -displayfd 3 -screen 0 "$1x24" -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    pids+=($!)
-    waitFor test -s "$work/display" || fail "no X server"
-    export DISPLAY=":$(cat "$work/display")"
-    export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
-    mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-    chmod 700 "$XDG_RUNTIME_DIR"
+    startXServer "$work" "$1" "$work/xvfb.log" || fail "no X server"
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     pids+=($!)
     waitFor sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "the window manager did not start"

@@ -3,6 +3,7 @@
 # command on a private X server, then removes the package and checks that its files are gone. Needs root for apt.
 # Usage: package.sh BUILD_FOLDER SCREENSHOT_FOLDER
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xserver.sh"
 build=$1 shots=$2
 [ "$(id -u)" -eq 0 ] || { echo "package test skipped: apt needs root"; exit 77; }
 mkdir -p "$shots"
@@ -49,13 +50,7 @@ for file in "${files[@]}"; do [ -e "$file" ] || fail "$file was not installed"; 
 
 # Start it as a user would from the menu: the entry's Exec command, found on the PATH.
 exec=$(sed -n 's/^Exec=//p' "/$desktop" | sed 's/ %[fFuU]//g')
-Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-waitFor test -s "$work/display" || fail "no X server"
-export DISPLAY=":$(cat "$work/display")"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+startXServer "$work" 1280x800 || fail "no X server"
 (cd "$HOME" && exec env PATH=/usr/bin:/bin $exec) >"$work/program.log" 2>&1 &
 program=$!
 pids+=("$program")

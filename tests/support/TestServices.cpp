@@ -84,17 +84,7 @@ TestServices::TestServices()
         QFile::encodeName(root.filePath(QStringLiteral("c"))))
     , settings(root.filePath(QStringLiteral("settings")))
     , instanceLock(root.filePath(QStringLiteral("zel.lock")))
-    , services{fileSystem,
-          settings,
-          instanceLock,
-          messageBoxes,
-          mousePointer,
-          yield,
-          clock,
-          random,
-          screen,
-          programEnd,
-          screenSaver}
+    , services(platform::servicesOf(*this))
 {
 }
 
