@@ -38,49 +38,6 @@ bool permissionsApply()
     return ::geteuid() != 0;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QByteArray &hostPath, const QByteArray &bytes)
-{
-    // decodeName cannot carry every byte: open through the descriptor of the byte path instead.
-    const int fd = ::open(hostPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && written;
-}
-
-QByteArray pictureBytes(QSize size, const QString &ending = QStringLiteral("jpg"))
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("p.") + ending);
-    return writePicture(path, size) ? readAll(path) : QByteArray();
-}
-
-void putLe(QByteArray &out, quint32 value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.append(char((value >> (8 * i)) & 0xFF));
-}
-
-// A small JPEG whose frame header claims another size.
-QByteArray jpegClaiming(int width, int height)
-{
-    QByteArray bytes = pictureBytes(QSize(16, 16));
-    const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC0", 2));
-    if (frame < 0)
-        return {};
-    bytes[frame + 5] = char(height >> 8);
-    bytes[frame + 6] = char(height & 0xFF);
-    bytes[frame + 7] = char(width >> 8);
-    bytes[frame + 8] = char(width & 0xFF);
-    return bytes;
-}
-
 // A one-pixel GIF on a logical screen of 65535 x 65535.
 QByteArray gifWithHugeScreen()
 {
@@ -261,10 +218,10 @@ void tst_hostile::hostileFolder_data()
         return pictureBytes(QSize(20, 20), u"png"_qs);
     }) << QStringList() << 3;
     QTest::newRow("JPEG claiming 30000 x 30000") << bytes("x.jpg", [] {
-        return jpegClaiming(30000, 30000);
+        return jpegClaiming(QSize(30000, 30000));
     }) << QStringList() << 3;
     QTest::newRow("JPEG claiming 65000 x 65000") << bytes("x.jpg", [] {
-        return jpegClaiming(65000, 65000);
+        return jpegClaiming(QSize(65000, 65000));
     }) << QStringList() << 3;
     QTest::newRow("GIF with a huge logical screen") << bytes("x.gif", gifWithHugeScreen) << QStringList() << 3;
     QTest::newRow("BMP with a bogus header") << bytes("x.bmp", bmpWithBogusHeader) << QStringList() << 3;

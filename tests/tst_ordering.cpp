@@ -1,0 +1,189 @@
+// The order of a show's pictures: the next position, and the sort of the list under the progress window.
+#include "catalogue/Form2.h"
+#include "catalogue/showPreparation.h"
+#include "platform/MousePointer.h"
+#include "show/Form1.h"
+#include "show/pictureOrder.h"
+#include "support/ShowFixture.h"
+#include "support/TestServices.h"
+#include "support/pictureFiles.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+
+namespace
+{
+
+using platform::Pointer;
+
+} // namespace
+
+class tst_ordering : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nextAtRandom_data();
+    void nextAtRandom();
+    void sortOrder_data();
+    void sortOrder();
+    void sortOfFewEntriesComparesNothing_data();
+    void sortOfFewEntriesComparesNothing();
+    void cancelDuringSortReturnsToControlWindow();
+};
+
+void tst_ordering::nextAtRandom_data()
+{
+    QTest::addColumn<int>("picCount");
+    QTest::addColumn<int>("lastRandom");
+    QTest::addColumn<QList<float>>("draws");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("drawsUsed");
+
+    QTest::newRow("first pick") << 3 << -1 << QList<float>{0.5f, 0.9f} << 1 << 1;
+    QTest::newRow("repeat drawn again") << 3 << 1 << QList<float>{0.5f, 0.9f} << 2 << 2;
+    QTest::newRow("second repeat kept") << 3 << 1 << QList<float>{0.4f, 0.6f, 0.0f} << 1 << 2;
+    QTest::newRow("one picture") << 1 << 0 << QList<float>{0.3f, 0.7f, 0.5f} << 0 << 2;
+    QTest::newRow("largest draw stays inside") << 2000 << -1 << QList<float>{0.99999997f} << 1999 << 1;
+    QTest::newRow("smallest draw") << 2000 << 5 << QList<float>{0.0f} << 0 << 1;
+}
+
+void tst_ordering::nextAtRandom()
+{
+    QFETCH(int, picCount);
+    QFETCH(int, lastRandom);
+    QFETCH(QList<float>, draws);
+    QFETCH(int, expected);
+    QFETCH(int, drawsUsed);
+
+    ScriptedRandom random;
+    random.values = draws;
+    std::int32_t picIndex = 77;
+    auto lastRandomIndex = std::int16_t(lastRandom);
+    pictureOrder::nextAtRandom(picIndex, lastRandomIndex, picCount, random);
+    QCOMPARE(picIndex, expected);
+    QCOMPARE(lastRandomIndex, expected);
+    QCOMPARE(int(draws.size() - random.values.size()), drawsUsed);
+}
+
+void tst_ordering::sortOrder_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString e = QStringLiteral("C:\\P\\e.jpg");
+    const QString eAcute = QStringLiteral("C:\\P\\\u00e9.jpg");
+    const QString f = QStringLiteral("C:\\P\\f.jpg");
+    // The C locale, as under a bare environment, and a locale with a language of its own.
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        const QByteArray name = locale.name().toLatin1();
+        QTest::addRow("%s: case blind", name.constData())
+            << locale << QStringList{"C:\\P\\b.jpg", "C:\\P\\A.gif", "C:\\P\\c.bmp"}
+            << QStringList{"C:\\P\\A.gif", "C:\\P\\b.jpg", "C:\\P\\c.bmp"};
+        QTest::addRow("%s: not by character code", name.constData())
+            << locale << QStringList{"C:\\P\\Z.jpg", "C:\\P\\a.jpg"} << QStringList{"C:\\P\\a.jpg", "C:\\P\\Z.jpg"};
+        QTest::addRow("%s: accent beside its letter", name.constData())
+            << locale << QStringList{f, eAcute, e} << QStringList{e, eAcute, f};
+        QTest::addRow("%s: already in order", name.constData())
+            << locale << QStringList{"C:\\P\\a.jpg", "C:\\P\\B.jpg", "C:\\Q\\a.jpg", "D:\\a.jpg"}
+            << QStringList{"C:\\P\\a.jpg", "C:\\P\\B.jpg", "C:\\Q\\a.jpg", "D:\\a.jpg"};
+        QTest::addRow("%s: reversed", name.constData())
+            << locale << QStringList{"C:\\e.jpg", "C:\\D.jpg", "C:\\c.jpg", "C:\\B.jpg", "C:\\a.jpg"}
+            << QStringList{"C:\\a.jpg", "C:\\B.jpg", "C:\\c.jpg", "C:\\D.jpg", "C:\\e.jpg"};
+    }
+}
+
+void tst_ordering::sortOrder()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, expected);
+
+    const QLocale previous;
+    QLocale::setDefault(locale);
+    const auto restore = qScopeGuard([&] {
+        QLocale::setDefault(previous);
+    });
+
+    TestServices t;
+    StandInChoices choices;
+    StandInProgress progress;
+    Form1 show(t.services, choices, progress);
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        show.pictures[i] = paths[i];
+    const auto count = std::int32_t(paths.size());
+    show.arraySelectSortPic(show.pictures, count);
+
+    QStringList sorted;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        sorted << show.pictures[i];
+    QCOMPARE(sorted, expected);
+    QCOMPARE(progress.phase, QStringLiteral("Please Wait\r\nSorting Pictures..."));
+    QCOMPARE(progress.maximum, count - 1);
+    QCOMPARE(progress.value, count - 1);
+    QVERIFY(progress.cancelEnabled);
+    QVERIFY(!show.isUnloaded());
+}
+
+void tst_ordering::sortOfFewEntriesComparesNothing_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("stopped");
+
+    // The cancel flag is read only after a comparison: with fewer than two entries there is none.
+    QTest::newRow("none") << 0 << false;
+    QTest::newRow("one") << 1 << false;
+    QTest::newRow("two") << 2 << true;
+}
+
+void tst_ordering::sortOfFewEntriesComparesNothing()
+{
+    QFETCH(int, count);
+    QFETCH(bool, stopped);
+
+    TestServices t;
+    StandInChoices choices;
+    StandInProgress progress;
+    Form1 show(t.services, choices, progress);
+    show.pictures[0] = QStringLiteral("C:\\b.jpg");
+    show.pictures[1] = QStringLiteral("C:\\a.jpg");
+    t.services.flags.cancelRequested = true;
+    const std::int32_t size = count;
+    show.arraySelectSortPic(show.pictures, size);
+    QCOMPARE(show.isUnloaded(), stopped);
+    QCOMPARE(choices.shownAgain, stopped ? 1 : 0);
+}
+
+void tst_ordering::cancelDuringSortReturnsToControlWindow()
+{
+    ShowFixture f;
+    f.t.makeFolder(QStringLiteral("C:\\pics"));
+    for (const char *name : {"c.jpg", "a.jpg", "b.jpg", "d.jpg"})
+        QVERIFY(f.addPicture(QStringLiteral("C:\\pics\\") + QLatin1String(name), QSize(20, 20)));
+    const OnceWhen cancel(
+        [&] {
+            const Form2 *progress = f.w.progressWindow();
+            return progress && progress->Label1->text().contains(QStringLiteral("Sorting"));
+        },
+        [&] {
+            f.t.services.flags.cancelRequested = true;
+        });
+    Form1 *show = f.launch(QStringLiteral("C:\\pics"));
+
+    QVERIFY(cancel.done);
+    QVERIFY(show->isUnloaded());
+    QVERIFY(!show->isVisible());
+    QVERIFY(!show->Timer1->isActive());
+    QVERIFY(!f.w.progressWindow()->isVisible());
+    QVERIFY(f.w.isVisible());
+    QVERIFY(f.t.messageBoxes.messages.isEmpty());
+    QCOMPARE(f.t.screenSaver.inhibits, 0);
+    QCOMPARE(f.t.mousePointer.current(), Pointer::Default);
+}
+
+QTEST_MAIN(tst_ordering)
+#include "tst_ordering.moc"
