@@ -100,6 +100,8 @@ void Form1::createControls()
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(2000);
+    // A coarse timer may fire 5 % early or late; switching the show on must start a full delay.
+    Timer1->setTimerType(Qt::PreciseTimer);
 
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     // The two caption labels take no part in the show's clicks: they swallow them.

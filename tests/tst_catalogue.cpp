@@ -1,11 +1,13 @@
 #include "catalogue/Form2.h"
 #include "catalogue/modSubDirectories.h"
 #include "catalogue/pictureList.h"
+#include "catalogue/showPreparation.h"
 #include "control/FolderList.h"
 #include "control/checkValue.h"
 #include "control/frmMain.h"
 #include "platform/RuntimeError.h"
 #include "show/Form1.h"
+#include "support/ShowFixture.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
 
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -212,6 +215,9 @@ private slots:
     void pictureLimit();
     void cancelDuringListing_data();
     void cancelDuringListing();
+    void listingStopsAtTheCancel_data();
+    void listingStopsAtTheCancel();
+    void barValueDrawnAtTheNextYield();
     void folderThatCannotBeListedIsSkipped();
     void folderLimit();
     void failedLoadReturnsToControlWindow();
@@ -744,6 +750,94 @@ void tst_catalogue::failedLoadReturnsToControlWindow()
     const RecordingMessageBoxes::Message &message = launcher.t.messageBoxes.messages.last();
     QCOMPARE(message.text, "The show could not start.\r\n\r\nPath/File access error");
     QVERIFY(launcher.backAtControlWindow());
+}
+
+void tst_catalogue::listingStopsAtTheCancel_data()
+{
+    QTest::addColumn<int>("cancelAt");
+    QTest::addColumn<QStringList>("listed");
+
+    // Five folders in walk order, one picture each. A cancel that arrives in the yield after the bar reached n is
+    // seen before folder n is listed: folders 1 to n - 1 are listed, and no further one.
+    QTest::newRow("before the first folder") << 1 << QStringList{};
+    QTest::newRow("after the first folder") << 2 << QStringList{"C:\\W\\w.jpg"};
+    QTest::newRow("before the last folder")
+        << 5 << QStringList{"C:\\W\\w.jpg", "C:\\W\\a\\a.jpg", "C:\\W\\b\\b.jpg", "C:\\W\\a\\c\\c.jpg"};
+    QTest::newRow("none") << 0
+                          << QStringList{"C:\\W\\w.jpg",
+                                 "C:\\W\\a\\a.jpg",
+                                 "C:\\W\\b\\b.jpg",
+                                 "C:\\W\\a\\c\\c.jpg",
+                                 "C:\\W\\b\\d\\d.jpg"};
+}
+
+void tst_catalogue::listingStopsAtTheCancel()
+{
+    QFETCH(int, cancelAt);
+    QFETCH(QStringList, listed);
+
+    TestServices t;
+    QVERIFY(writePictures(
+        t, {"C:\\W\\w.jpg", "C:\\W\\a\\a.jpg", "C:\\W\\b\\b.jpg", "C:\\W\\a\\c\\c.jpg", "C:\\W\\b\\d\\d.jpg"}));
+    StandInChoices choices;
+    choices.subFolderValue = 1;
+    StandInProgress progress;
+    bool cancelEnabledAtCancel = false;
+    progress.onBarValue = [&](int value) {
+        if (cancelAt > 0 && value == cancelAt && !t.services.flags.cancelRequested) {
+            cancelEnabledAtCancel = progress.cancelEnabled;
+            t.services.flags.cancelRequested = true; // as the Cancel button does in the yield that follows
+        }
+    };
+    auto folders = std::make_unique<Folders>();
+    pictureList::PictureArray pictures;
+    const showPreparation::Listed result =
+        showPreparation::listPictures(t.services, progress, choices, *folders, "C:\\W\\", pictures);
+
+    QCOMPARE(folders->folderCount, 5);
+    QCOMPARE(progress.maximum, 5);
+    QCOMPARE(result.picCount, listed.size());
+    QCOMPARE(QStringList(pictures.begin(), pictures.begin() + result.picCount), listed);
+    if (cancelAt == 0) {
+        QCOMPARE(result.outcome, showPreparation::Outcome::Ready);
+        QCOMPARE(progress.value, 5);
+        QCOMPARE(progress.finished, 0); // the load closes the window after the ordering
+    } else {
+        QVERIFY(cancelEnabledAtCancel);
+        QCOMPARE(result.outcome, showPreparation::Outcome::Cancelled);
+        QCOMPARE(progress.value, cancelAt); // the bar stops at the folder the cancel was seen at
+        QCOMPARE(progress.finished, 1);
+    }
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+}
+
+void tst_catalogue::barValueDrawnAtTheNextYield()
+{
+    TestServices t;
+    Form2 progress(t.services);
+    progress.setBarMaximum(10);
+    progress.setBarValue(0);
+    QCoreApplication::processEvents();
+    QSignalSpy drawn(progress.progressBar1, &QProgressBar::valueChanged);
+
+    // Values set in a row are drawn once, the last of them, when the event loop next runs.
+    for (int value = 1; value <= 5; ++value)
+        progress.setBarValue(value);
+    QCOMPARE(progress.barValue(), 5);
+    QCOMPARE(progress.progressBar1->value(), 0);
+    QCOMPARE(drawn.count(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(progress.progressBar1->value(), 5);
+    QCOMPARE(drawn.count(), 1);
+
+    // A new range, or the end of the preparation, first draws the value set before it.
+    progress.setBarValue(7);
+    progress.setBarMaximum(8);
+    QCOMPARE(progress.progressBar1->value(), 7);
+    progress.setBarValue(8);
+    progress.finish();
+    QCOMPARE(progress.progressBar1->value(), 8);
+    QVERIFY(!progress.isVisible());
 }
 
 QTEST_MAIN(tst_catalogue)

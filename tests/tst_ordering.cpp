@@ -8,11 +8,17 @@
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QProgressBar>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -33,6 +39,13 @@ private slots:
     void sortOfFewEntriesComparesNothing_data();
     void sortOfFewEntriesComparesNothing();
     void cancelDuringSortReturnsToControlWindow();
+    void selectionSortCounts_data();
+    void selectionSortCounts();
+    void selectionSortStopsAtOnce_data();
+    void selectionSortStopsAtOnce();
+    void cancelSeenAtTheNextComparison_data();
+    void cancelSeenAtTheNextComparison();
+    void barDrawnOnlyWhenTheEventLoopRuns();
 };
 
 void tst_ordering::nextAtRandom_data()
@@ -183,6 +196,160 @@ void tst_ordering::cancelDuringSortReturnsToControlWindow()
     QVERIFY(f.t.messageBoxes.messages.isEmpty());
     QCOMPARE(f.t.screenSaver.inhibits, 0);
     QCOMPARE(f.t.mousePointer.current(), Pointer::Default);
+}
+
+void tst_ordering::selectionSortCounts_data()
+{
+    QTest::addColumn<QList<int>>("values");
+
+    QTest::newRow("none") << QList<int>{};
+    QTest::newRow("one") << QList<int>{7};
+    QTest::newRow("two reversed") << QList<int>{2, 1};
+    QTest::newRow("already in order") << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("reversed") << QList<int>{6, 5, 4, 3, 2, 1};
+    QTest::newRow("equal entries") << QList<int>{3, 1, 3, 1, 3};
+}
+
+void tst_ordering::selectionSortCounts()
+{
+    QFETCH(QList<int>, values);
+
+    // Whatever the order, the same comparisons and exchanges for a list of a size: n (n - 1) / 2 and n - 1.
+    const auto n = std::int32_t(values.size());
+    int comparisons = 0;
+    int exchanges = 0;
+    QList<int> passes;
+    const bool finished = showPreparation::selectionSort(
+        n,
+        [&](std::int32_t a, std::int32_t b) {
+            return values[a] < values[b];
+        },
+        [&](std::int32_t a, std::int32_t b) {
+            ++exchanges;
+            std::swap(values[a], values[b]);
+        },
+        [&] {
+            ++comparisons;
+            return true;
+        },
+        [&](std::int32_t done) {
+            passes << done;
+        });
+
+    QVERIFY(finished);
+    QVERIFY(std::is_sorted(values.begin(), values.end()));
+    QCOMPARE(comparisons, n * (n - 1) / 2);
+    QCOMPARE(exchanges, std::max(n - 1, 0));
+    QList<int> expectedPasses;
+    for (int i = 1; i < n; ++i)
+        expectedPasses << i;
+    QCOMPARE(passes, expectedPasses);
+}
+
+void tst_ordering::selectionSortStopsAtOnce_data()
+{
+    QTest::addColumn<int>("stopAfter");
+    QTest::addColumn<int>("exchanges");
+
+    // Five entries: the first pass makes four comparisons, the second three.
+    QTest::newRow("at the first comparison") << 1 << 0;
+    QTest::newRow("at the last of the first pass") << 4 << 0;
+    QTest::newRow("at the first of the second pass") << 5 << 1;
+    QTest::newRow("at the very last") << 10 << 3;
+}
+
+void tst_ordering::selectionSortStopsAtOnce()
+{
+    QFETCH(int, stopAfter);
+    QFETCH(int, exchanges);
+
+    QList<int> values{5, 4, 3, 2, 1};
+    int comparisons = 0;
+    int exchanged = 0;
+    const bool finished = showPreparation::selectionSort(
+        std::int32_t(values.size()),
+        [&](std::int32_t a, std::int32_t b) {
+            return values[a] < values[b];
+        },
+        [&](std::int32_t a, std::int32_t b) {
+            ++exchanged;
+            std::swap(values[a], values[b]);
+        },
+        [&] {
+            return ++comparisons < stopAfter;
+        },
+        [](std::int32_t) {});
+    QVERIFY(!finished);
+    QCOMPARE(comparisons, stopAfter);
+    QCOMPARE(exchanged, exchanges);
+}
+
+void tst_ordering::cancelSeenAtTheNextComparison_data()
+{
+    QTest::addColumn<int>("cancelAtYield");
+
+    QTest::newRow("in the first pass") << 3;
+    QTest::newRow("at a pass's end") << 41; // the yield after the first pass's 39 comparisons, past the phase's own
+    QTest::newRow("late") << 500;
+}
+
+void tst_ordering::cancelSeenAtTheNextComparison()
+{
+    QFETCH(int, cancelAtYield);
+
+    TestServices t;
+    StandInProgress progress;
+    pictureList::PictureArray pictures;
+    const std::int32_t count = 40;
+    for (std::int32_t i = 0; i < count; ++i)
+        pictures[i] = QStringLiteral("C:\\P\\%1.jpg").arg(count - i, 3, 10, QLatin1Char('0'));
+
+    // Every yield runs the event loop once, and with it this timer: a cancel arrives in one of them.
+    int yields = 0;
+    int yieldsAfterCancel = 0;
+    int barAtCancel = -1;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
+        if (t.services.flags.cancelRequested) {
+            ++yieldsAfterCancel;
+        } else if (++yields == cancelAtYield) {
+            t.services.flags.cancelRequested = true;
+            barAtCancel = progress.value;
+        }
+    });
+    ticker.start();
+    const showPreparation::Outcome outcome = showPreparation::orderPictures(t.services, progress, pictures, count);
+
+    QCOMPARE(outcome, showPreparation::Outcome::Cancelled);
+    QCOMPARE(yields, cancelAtYield);
+    QCOMPARE(yieldsAfterCancel, 0); // stopped after the next comparison, before its yield
+    QCOMPARE(progress.value, barAtCancel);
+    QStringList ordered;
+    for (std::int32_t i = 0; i < count; ++i)
+        ordered << pictures[i];
+    QVERIFY(!std::is_sorted(ordered.begin(), ordered.end())); // left partly ordered
+}
+
+void tst_ordering::barDrawnOnlyWhenTheEventLoopRuns()
+{
+    // A yield that runs the event loop only the first time: the bar must not be drawn at every pass anyway.
+    TestServices t(std::numeric_limits<int>::max());
+    Form2 progress(t.services);
+    progress.show();
+    pictureList::PictureArray pictures;
+    const std::int32_t count = 40;
+    for (std::int32_t i = 0; i < count; ++i)
+        pictures[i] = QStringLiteral("C:\\P\\%1.jpg").arg(count - i, 3, 10, QLatin1Char('0'));
+    QSignalSpy drawn(progress.progressBar1, &QProgressBar::valueChanged);
+
+    QCOMPARE(showPreparation::orderPictures(t.services, progress, pictures, count), showPreparation::Outcome::Ready);
+    QCOMPARE(pictures[0], QStringLiteral("C:\\P\\001.jpg"));
+    QCOMPARE(progress.barValue(), count - 1);
+    QCOMPARE_LE(drawn.count(), 1); // at most once, at the one yield that ran
+    QCoreApplication::processEvents();
+    QCOMPARE(progress.progressBar1->value(), count - 1); // drawn when the event loop runs
+    QCOMPARE(drawn.count(), 2);
 }
 
 QTEST_MAIN(tst_ordering)

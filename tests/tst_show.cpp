@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -66,6 +67,7 @@ private slots:
     void largeScreen();
     void timerInterval_data();
     void timerInterval();
+    void delayKeptToTheMillisecond();
     void emptyFolderReturnsToControlWindow();
 
     // Pause, resume and stop
@@ -82,6 +84,8 @@ private slots:
     void inputInsideTheTick_data();
     void inputInsideTheTick();
     void newPictureHiddenUntilCentred();
+    void stopAndRestartInsideTheTick_data();
+    void stopAndRestartInsideTheTick();
 
     // Pictures that cannot be loaded
     void unloadablePictureSkipped_data();
@@ -319,6 +323,24 @@ void tst_show::timerInterval()
     QVERIFY(show->Timer1->isActive());
     QCOMPARE(show->Timer1->interval(), interval);
     QVERIFY(show->Image1->isVisible());
+}
+
+void tst_show::delayKeptToTheMillisecond()
+{
+    ShowFixture f;
+    f.t.makeFolder(QStringLiteral("C:\\pics"));
+    QVERIFY(f.addPicture(QStringLiteral("C:\\pics\\a.jpg"), QSize(10, 10)));
+    Form1 *show = f.launch(QStringLiteral("C:\\pics"), QStringLiteral("2"));
+
+    // A coarse timer may move its shot by up to 5 % of the interval (a 2 s delay fired after 1.886 to 2.117 s);
+    // only a precise one keeps the delay from the start to the millisecond.
+    QCOMPARE(show->Timer1->timerType(), Qt::PreciseTimer);
+    QCOMPARE(show->Timer1->interval(), 2000);
+    QTest::keyClick(show, Qt::Key_Space);
+    QTest::keyClick(show, Qt::Key_Space);
+    QVERIFY(show->Timer1->isActive());
+    QCOMPARE(show->Timer1->timerType(), Qt::PreciseTimer);
+    QCOMPARE_LE(show->Timer1->remainingTime(), 2000);
 }
 
 void tst_show::emptyFolderReturnsToControlWindow()
@@ -710,6 +732,63 @@ void tst_show::noPictureLoads()
     show->Timer1_Timer();
     QCOMPARE(show->lblNo->text(), QStringLiteral("#2"));
     QVERIFY(show->Image1->isVisible());
+}
+
+void tst_show::stopAndRestartInsideTheTick_data()
+{
+    QTest::addColumn<int>("yield");
+
+    QTest::newRow("before the load") << int(TickYield::BeforeLoad);
+    QTest::newRow("during the load") << int(TickYield::InLoad);
+    QTest::newRow("after the load") << int(TickYield::AfterLoad);
+}
+
+void tst_show::stopAndRestartInsideTheTick()
+{
+    QFETCH(int, yield);
+
+    ShowFixture f;
+    f.t.makeFolder(QStringLiteral("C:\\pics"));
+    QVERIFY(f.addPicture(QStringLiteral("C:\\pics\\a.jpg"), QSize(100, 100)));
+    QVERIFY(f.addPicture(QStringLiteral("C:\\pics\\b.jpg"), QSize(200, 100)));
+    Form1 *first = f.launch(QStringLiteral("C:\\pics"));
+    const QPointer<Form1> firstAlive(first);
+
+    // Escape, then Start in the control window, both inside one of the running tick's yields: the new show is
+    // loaded and started while the old tick is still under way further up the stack.
+    Form1 *second = nullptr;
+    const OnceWhen inside(
+        [&] {
+            return isAt(TickYield(yield), first, f.t.mousePointer);
+        },
+        [&] {
+            QTest::keyClick(first, Qt::Key_Escape);
+            QVERIFY(f.w.isVisible());
+            second = f.launch(QStringLiteral("C:\\pics"));
+        });
+    first->Timer1_Timer();
+    QVERIFY(inside.done);
+
+    QVERIFY(second);
+    QVERIFY(second != first);
+    QCOMPARE(f.w.showWindow(), second);
+    QVERIFY(firstAlive); // kept until its tick has returned
+    QVERIFY(firstAlive->isUnloaded());
+    QVERIFY(!firstAlive->isVisible());
+    QVERIFY(!firstAlive->Timer1->isActive());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!firstAlive); // and gone once it has
+
+    // The new show runs from its own first picture, untouched by the rest of the old tick.
+    QVERIFY(second->isVisible());
+    QVERIFY(second->Timer1->isActive());
+    QCOMPARE(second->lblNo->text(), QStringLiteral("#1"));
+    QVERIFY(second->Image1->isVisible());
+    QVERIFY(!f.w.isVisible());
+    QVERIFY(f.t.screenSaver.held);
+    QCOMPARE(f.t.mousePointer.current(), Pointer::Default);
+    second->Timer1_Timer();
+    QCOMPARE(second->lblNo->text(), QStringLiteral("#2"));
 }
 
 QTEST_MAIN(tst_show)

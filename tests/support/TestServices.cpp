@@ -78,12 +78,13 @@ QList<platform::Drive> testDrives(const QTemporaryDir &root)
 
 } // namespace
 
-TestServices::TestServices()
+TestServices::TestServices(int yieldGapMilliseconds)
     : fileSystem(testDrives(root),
         QFile::encodeName(root.filePath(QStringLiteral("c"))),
         QFile::encodeName(root.filePath(QStringLiteral("c"))))
     , settings(root.filePath(QStringLiteral("settings")))
     , instanceLock(root.filePath(QStringLiteral("zel.lock")))
+    , yield(yieldGapMilliseconds)
     , services(platform::servicesOf(*this))
 {
 }

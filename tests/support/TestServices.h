@@ -89,7 +89,8 @@ public:
 class TestServices
 {
 public:
-    TestServices();
+    /// yieldGapMilliseconds is the yield's throttle: 0 runs the event loop at every yield.
+    explicit TestServices(int yieldGapMilliseconds = 0);
 
     /// The host path of a program path on the test drives.
     [[nodiscard]] QString host(const QString &programPath) const;
@@ -104,7 +105,7 @@ public:
     platform::InstanceLock instanceLock;
     RecordingMessageBoxes messageBoxes;
     platform::MousePointer mousePointer;
-    platform::Yield yield{0};
+    platform::Yield yield;
     ScriptedClock clock;
     ScriptedRandom random;
     TestScreen screen;
