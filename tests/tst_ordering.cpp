@@ -18,12 +18,51 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace
 {
 
 using platform::Pointer;
+
+struct SortRun {
+    bool finished = false;
+    int comparisons = 0;
+    int exchanges = 0;
+    QList<int> passes;
+};
+
+// The selection sort over numbers, counting what it does; keepGoing(comparisons so far) runs after each comparison.
+SortRun sortCounting(QList<int> &values, const std::function<bool(int)> &keepGoing)
+{
+    SortRun run;
+    run.finished = showPreparation::selectionSort(
+        std::int32_t(values.size()),
+        [&](std::int32_t a, std::int32_t b) {
+            return values[a] < values[b];
+        },
+        [&](std::int32_t a, std::int32_t b) {
+            ++run.exchanges;
+            std::swap(values[a], values[b]);
+        },
+        [&] {
+            return keepGoing(++run.comparisons);
+        },
+        [&](std::int32_t done) {
+            run.passes << done;
+        });
+    return run;
+}
+
+// count paths in reverse order of their names 001.jpg to count.jpg.
+pictureList::PictureArray reversedPaths(std::int32_t count)
+{
+    pictureList::PictureArray pictures;
+    for (std::int32_t i = 0; i < count; ++i)
+        pictures[i] = QStringLiteral("C:\\P\\%1.jpg").arg(count - i, 3, 10, QLatin1Char('0'));
+    return pictures;
+}
 
 } // namespace
 
@@ -216,34 +255,18 @@ void tst_ordering::selectionSortCounts()
 
     // Whatever the order, the same comparisons and exchanges for a list of a size: n (n - 1) / 2 and n - 1.
     const auto n = std::int32_t(values.size());
-    int comparisons = 0;
-    int exchanges = 0;
-    QList<int> passes;
-    const bool finished = showPreparation::selectionSort(
-        n,
-        [&](std::int32_t a, std::int32_t b) {
-            return values[a] < values[b];
-        },
-        [&](std::int32_t a, std::int32_t b) {
-            ++exchanges;
-            std::swap(values[a], values[b]);
-        },
-        [&] {
-            ++comparisons;
-            return true;
-        },
-        [&](std::int32_t done) {
-            passes << done;
-        });
+    const SortRun run = sortCounting(values, [](int) {
+        return true;
+    });
 
-    QVERIFY(finished);
+    QVERIFY(run.finished);
     QVERIFY(std::is_sorted(values.begin(), values.end()));
-    QCOMPARE(comparisons, n * (n - 1) / 2);
-    QCOMPARE(exchanges, std::max(n - 1, 0));
+    QCOMPARE(run.comparisons, n * (n - 1) / 2);
+    QCOMPARE(run.exchanges, std::max(n - 1, 0));
     QList<int> expectedPasses;
     for (int i = 1; i < n; ++i)
         expectedPasses << i;
-    QCOMPARE(passes, expectedPasses);
+    QCOMPARE(run.passes, expectedPasses);
 }
 
 void tst_ordering::selectionSortStopsAtOnce_data()
@@ -264,24 +287,12 @@ void tst_ordering::selectionSortStopsAtOnce()
     QFETCH(int, exchanges);
 
     QList<int> values{5, 4, 3, 2, 1};
-    int comparisons = 0;
-    int exchanged = 0;
-    const bool finished = showPreparation::selectionSort(
-        std::int32_t(values.size()),
-        [&](std::int32_t a, std::int32_t b) {
-            return values[a] < values[b];
-        },
-        [&](std::int32_t a, std::int32_t b) {
-            ++exchanged;
-            std::swap(values[a], values[b]);
-        },
-        [&] {
-            return ++comparisons < stopAfter;
-        },
-        [](std::int32_t) {});
-    QVERIFY(!finished);
-    QCOMPARE(comparisons, stopAfter);
-    QCOMPARE(exchanged, exchanges);
+    const SortRun run = sortCounting(values, [&](int comparisons) {
+        return comparisons < stopAfter;
+    });
+    QVERIFY(!run.finished);
+    QCOMPARE(run.comparisons, stopAfter);
+    QCOMPARE(run.exchanges, exchanges);
 }
 
 void tst_ordering::cancelSeenAtTheNextComparison_data()
@@ -299,10 +310,8 @@ void tst_ordering::cancelSeenAtTheNextComparison()
 
     TestServices t;
     StandInProgress progress;
-    pictureList::PictureArray pictures;
     const std::int32_t count = 40;
-    for (std::int32_t i = 0; i < count; ++i)
-        pictures[i] = QStringLiteral("C:\\P\\%1.jpg").arg(count - i, 3, 10, QLatin1Char('0'));
+    pictureList::PictureArray pictures = reversedPaths(count);
 
     // Every yield runs the event loop once, and with it this timer: a cancel arrives in one of them.
     int yields = 0;
@@ -337,10 +346,8 @@ void tst_ordering::barDrawnOnlyWhenTheEventLoopRuns()
     TestServices t(std::numeric_limits<int>::max());
     Form2 progress(t.services);
     progress.show();
-    pictureList::PictureArray pictures;
     const std::int32_t count = 40;
-    for (std::int32_t i = 0; i < count; ++i)
-        pictures[i] = QStringLiteral("C:\\P\\%1.jpg").arg(count - i, 3, 10, QLatin1Char('0'));
+    pictureList::PictureArray pictures = reversedPaths(count);
     QSignalSpy drawn(progress.progressBar1, &QProgressBar::valueChanged);
 
     QCOMPARE(showPreparation::orderPictures(t.services, progress, pictures, count), showPreparation::Outcome::Ready);
