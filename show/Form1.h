@@ -24,7 +24,7 @@ class Form1 : public QWidget
     Q_OBJECT
 
 public:
-    /// progressWindow is used only while Form_Load runs.
+    /// progressWindow is used until Form_Load ends, and may be deleted after that.
     Form1(platform::Services &services, ShowChoices &choices, PreparationProgress &progressWindow);
     ~Form1() override;
 
@@ -40,6 +40,8 @@ public:
     void Image1_DblClick();
     void Label1_Click();
     void Label1_DblClick();
+    /// Orders the list under the progress window; a cancel stops the show (Form_DblClick). Only before Form_Load
+    /// has ended.
     void arraySelectSortPic(pictureList::PictureArray &theArray, const std::int32_t &arrSize);
 
     /// Whether the load or a tick is under way further up the stack (a handler of another window ran inside one of
