@@ -22,12 +22,15 @@ public:
     {
         const char done = '1';
         (void)!::write(STDOUT_FILENO, &done, 1);
+        QDir(scratch).removeRecursively(); // the quick exit runs no destructor
         ::_exit(0);
     }
     void nap() override
     {
         usleep(1000);
     }
+
+    QString scratch;
 };
 
 } // namespace
@@ -38,6 +41,7 @@ int main(int argc, char *argv[])
     startup::setUpApplication();
     PaintedClock clock;
     bench::Services fixture(QFile::encodeName(QDir::tempPath()), &clock);
+    clock.scratch = fixture.scratch.path();
     frmSplash splash(fixture.services, [] {});
     splash.Form_Load();
     return 1; // never reached: the clock ends the process
