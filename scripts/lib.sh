@@ -57,6 +57,7 @@ aptGet() {
 }
 
 buildPackages=(g++ cmake ninja-build qt6-base-dev)
+jobs=${ZEL_JOBS:-$(nproc)} # parallel compiles and tests; ZEL_JOBS=4 leaves room for other work
 
 # configure FOLDER [CMAKE OPTIONS...]
 configure() {
@@ -68,5 +69,5 @@ configure() {
 # build FOLDER [CMAKE OPTIONS...]: configures and builds everything
 build() {
     configure "$@"
-    cmake --build "$1" -j"$(nproc)"
+    cmake --build "$1" -j"$jobs"
 }
