@@ -69,6 +69,16 @@ metainfoReleases=$(grep -o '<release version="[^"]*" date="[^"]*"' "$work/conten
 [ -n "$changelogReleases" ] && [ "$changelogReleases" = "$metainfoReleases" ] ||
     fail "the metainfo's releases ($metainfoReleases) are not the changelog's ($changelogReleases)"
 [ "${changelogReleases%% *}" = "$(dpkg-deb -f "$deb" Version)" ] || fail "the changelog does not end at the package's version"
+# Each screenshot the metainfo names is one that resources/makeScreenshots.sh took, of the size it states.
+named=0
+while read -r width height name; do
+    picture=$(dirname "$0")/../../resources/screenshots/$name
+    [ "$(identify -format '%w %h' "$picture" 2>/dev/null)" = "$width $height" ] ||
+        fail "the screenshot $name is not in resources/screenshots at ${width}x$height"
+    named=$((named + 1))
+done < <(sed -n 's|.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">.*/\([^/<]*\)</image>.*|\1 \2 \3|p' \
+    "$work/content/$metainfo")
+((named >= 2)) || fail "the metainfo shows $named screenshots, not the control window and a show"
 
 waitForPackageManager || fail "the package manager stayed busy"
 aptGet install -y -qq "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt could not install the package"; }
