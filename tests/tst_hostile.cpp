@@ -317,6 +317,8 @@ void tst_hostile::hostileFolder()
     HostileFixture f;
     const auto reopen = qScopeGuard([&] {
         QProcess::execute(u"chmod"_qs, {u"-R"_qs, u"u+rwx"_qs, f.t.root.path()});
+        // QTemporaryDir cannot remove a name that is not UTF-8; rm removes any.
+        QProcess::execute(u"rm"_qs, {u"-rf"_qs, f.t.root.path()});
     });
     QVERIFY(f.good(f.at("a.jpg"), QSize(120, 80)));
     QVERIFY(f.good(f.at("b.bmp"), QSize(30, 60)));

@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 // A stand-in for the desktop's screen saver service, on a private bus of the test's own.
@@ -54,14 +55,19 @@ private:
         QCOMPARE(service.calls.size(), callsSoFar + 1);
     }
 
+    QTemporaryDir busFolder;
     QProcess bus;
     FakeScreenSaver service;
 };
 
 void tst_screenSaver::initTestCase()
 {
+    // Its socket in a folder of ours: a killed bus leaves its socket behind.
     bus.start(QStringLiteral("dbus-daemon"),
-        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        {QStringLiteral("--session"),
+            QStringLiteral("--nofork"),
+            QStringLiteral("--print-address"),
+            QStringLiteral("--address=unix:dir=") + busFolder.path()});
     QVERIFY2(bus.waitForStarted(), "dbus-daemon is needed (Debian package dbus-daemon)");
     QTRY_VERIFY(bus.canReadLine());
     const QByteArray address = bus.readLine().trimmed();
