@@ -99,15 +99,9 @@ QByteArray cleanHostPath(const QByteArray &path)
     return '/' + parts.join('/');
 }
 
-// Most names are plain ASCII, which needs none of the decoding's checks.
 QString hostEntryName(const char *bytes)
 {
-    const std::size_t length = std::strlen(bytes);
-    for (std::size_t i = 0; i < length; ++i) {
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
-            return decodeHostName(QByteArrayView(bytes, qsizetype(length)));
-    }
-    return QString::fromLatin1(bytes, qsizetype(length));
+    return decodeHostFileName(QByteArrayView(bytes, qsizetype(std::strlen(bytes))));
 }
 
 // Calls visit(name, bits) for every entry of a host folder that a program path can name. Returns false when the
@@ -120,8 +114,6 @@ bool forEachEntry(const QByteArray &hostFolder, const std::function<void(const Q
     const int folderFd = dirfd(folder.get());
     while (const dirent *entry = readdir(folder.get())) {
         const QString name = hostEntryName(entry->d_name);
-        if (name.contains(backslash))
-            continue; // cannot be written as a program path
         const std::optional<int> bits = direntTypeBits(folderFd, *entry);
         if (!bits)
             continue;
@@ -257,7 +249,7 @@ QList<Drive> FileSystem::assignLetters(QList<QByteArray> mountPoints, const QLis
         });
     };
     const auto volume = [](const QByteArray &point, QChar letter) {
-        return Drive{letter, point, decodeHostName(point.mid(point.lastIndexOf('/') + 1))};
+        return Drive{letter, point, decodeHostFileName(point.mid(point.lastIndexOf('/') + 1))};
     };
     QList<QByteArray> fresh;
     for (const QByteArray &point : mountPoints) {
@@ -310,6 +302,8 @@ std::optional<Drive> FileSystem::drive(QChar letter) const
 
 QString FileSystem::normalPath(const QString &path) const
 {
+    if (!isHostNameText(path))
+        throw RuntimeError(ErrorNumber::BadFileName, QStringLiteral("Bad file name"));
     if (path.startsWith(u'/')) {
         const QString mapped = programPath(encodeHostName(path));
         if (mapped.isEmpty())
@@ -340,7 +334,7 @@ QString FileSystem::normalPath(const QString &path) const
 
 QByteArray FileSystem::hostPath(const QString &programPath) const
 {
-    if (!hasDriveLetter(programPath))
+    if (!hasDriveLetter(programPath) || !isHostNameText(programPath))
         throw RuntimeError(ErrorNumber::BadFileName, QStringLiteral("Bad file name"));
     const std::optional<Drive> d = drive(programPath[0]);
     if (!d)
@@ -349,7 +343,7 @@ QByteArray FileSystem::hostPath(const QString &programPath) const
     for (const QString &part : programPath.mid(2).split(backslash, Qt::SkipEmptyParts)) {
         if (!host.endsWith('/'))
             host.append('/');
-        host.append(encodeHostName(part));
+        host.append(encodeHostFileName(part));
     }
     return host;
 }
@@ -372,10 +366,7 @@ QString FileSystem::programPath(const QByteArray &rawHostPath) const
     for (const QByteArray &part : hostPath.mid(best->mountPoint.size()).split('/')) {
         if (part.isEmpty())
             continue;
-        const QString name = decodeHostName(part);
-        if (name.contains(backslash))
-            return {};
-        parts.append(name);
+        parts.append(decodeHostFileName(part));
     }
     return rootOf(best->letter) + parts.join(backslash);
 }

@@ -59,10 +59,12 @@ public:
 
     /// A full program path in its plain form: upper-case drive letter, single backslashes, "." and ".." resolved,
     /// no trailing backslash but at a drive root. Also takes a native absolute path ("/home/me"). Throws
-    /// RuntimeError (BadFileName) for text that is neither, (DeviceUnavailable) for an unknown drive.
+    /// RuntimeError (BadFileName) for text that is neither or that no host path can hold (a NUL, a lone
+    /// surrogate), (DeviceUnavailable) for an unknown drive. A backslash inside a host name stands as U+29F5.
     [[nodiscard]] QString normalPath(const QString &path) const;
 
-    /// The host path of a program path (no normalisation). Throws RuntimeError for an unknown drive.
+    /// The host path of a program path (no normalisation). Throws RuntimeError (BadFileName) for text no host path
+    /// can hold, (DeviceUnavailable) for an unknown drive.
     [[nodiscard]] QByteArray hostPath(const QString &programPath) const;
 
     /// The program path of an absolute host path, by the longest mount point that holds it; empty when none does.

@@ -302,10 +302,17 @@ void tst_hostile::hostileFolder_data()
     QTest::newRow("name with a character beyond the basic plane") << Maker([](HostileFixture &f) {
         return f.good(f.at("\xF0\x9F\x92\xAF hundred.jpg"));
     }) << QStringList() << -1;
-    // A backslash separates program paths: such a name cannot be named, so it is left out.
-    QTest::newRow("name with a backslash") << bytes("back\\slash.jpg", [] {
-        return pictureBytes(QSize(20, 20));
-    }) << QStringList() << 2;
+    // A backslash separates program paths; inside a name it stands as a look-alike and opens as itself.
+    QTest::newRow("name with a backslash") << Maker([](HostileFixture &f) {
+        return f.good(f.at("back\\slash.jpg"));
+    }) << QStringList() << -1;
+    QTest::newRow("folder with backslashes") << Maker([](HostileFixture &f) {
+        return f.folder("dir\\with\\backslashes") && f.good(f.at("dir\\with\\backslashes/in.jpg"));
+    }) << QStringList() << -1;
+    // U+29F5, the backslash's look-alike, as a real character of a name.
+    QTest::newRow("name with a reverse solidus operator") << Maker([](HostileFixture &f) {
+        return f.good(f.at("real\xE2\xA7\xB5op.jpg"));
+    }) << QStringList() << -1;
     QTest::newRow("name with a newline") << Maker([](HostileFixture &f) {
         return f.good(f.at("new\nline.jpg"));
     }) << QStringList() << -1;
