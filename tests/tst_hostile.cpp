@@ -7,6 +7,7 @@
 #include "show/Form1.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
+#include "support/unprivilegedRun.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -31,12 +32,6 @@ namespace
 {
 
 const QString fastDelay = QStringLiteral("0.01");
-
-// Root reads files and folders whatever their mode bits say.
-bool permissionsApply()
-{
-    return ::geteuid() != 0;
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -187,6 +182,8 @@ public:
     QSet<QByteArray> expected;
     QSet<QByteArray> shown;
     int ticks = 0;
+    /// Set by a case that means something only where mode bits bind, which root's do not.
+    bool needsModeBits = false;
 };
 
 /// Escape posted while the timer runs must be handled by the next pass of the event loop: at most the tick that
@@ -276,16 +273,13 @@ void tst_hostile::hostileFolder_data()
     }) << QStringList() << -1;
     QTest::newRow("picture without read permission") << Maker([](HostileFixture &f) {
         const QByteArray path = f.at("locked.jpg");
-        const bool made = writeBytes(path, pictureBytes(QSize(30, 30))) && ::chmod(path.constData(), 0) == 0;
-        if (!permissionsApply())
-            f.expected.insert(path);
-        return made;
+        f.needsModeBits = true;
+        return writeBytes(path, pictureBytes(QSize(30, 30))) && ::chmod(path.constData(), 0) == 0;
     }) << QStringList() << 3;
     QTest::newRow("folder without read or search permission") << Maker([](HostileFixture &f) {
-        const bool made = f.folder("shut") && writeBytes(f.at("shut/in.jpg"), pictureBytes(QSize(30, 30)));
-        if (!permissionsApply())
-            f.expected.insert(f.at("shut/in.jpg"));
-        return made && ::chmod(f.at("shut").constData(), 0) == 0;
+        f.needsModeBits = true;
+        return f.folder("shut") && writeBytes(f.at("shut/in.jpg"), pictureBytes(QSize(30, 30)))
+            && ::chmod(f.at("shut").constData(), 0) == 0;
     }) << QStringList() << -1;
     QTest::newRow("dangling link z.jpg") << Maker([](HostileFixture &f) {
         return ::symlink("nowhere.jpg", f.at("z.jpg").constData()) == 0;
@@ -371,6 +365,16 @@ void tst_hostile::hostileFolder()
     QVERIFY(f.good(f.at("a.jpg"), QSize(120, 80)));
     QVERIFY(f.good(f.at("b.bmp"), QSize(30, 60)));
     QVERIFY(make(f));
+    if (f.needsModeBits && !modeBitsBind()) {
+        // As root the file would simply be read: run this case again as an ordinary user.
+        QVERIFY2(!isUnprivilegedRun(), "mode bits do not bind even for the unprivileged user");
+        const UnprivilegedRun run = runRowUnprivileged(u"hostileFolder"_qs, QString::fromUtf8(QTest::currentDataTag()));
+        if (run.outcome == UnprivilegedRun::Outcome::Impossible)
+            QSKIP(qPrintable(u"mode bits do not bind for root and no unprivileged run is possible: "_qs + run.report));
+        QVERIFY2(run.outcome == UnprivilegedRun::Outcome::Passed, qPrintable(run.account + u": "_qs + run.report));
+        qInfo("as %s: %s", qPrintable(run.account), qPrintable(run.report));
+        return;
+    }
     if (count < 0)
         count = int(f.expected.size());
 
