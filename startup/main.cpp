@@ -1,4 +1,5 @@
 #include "control/frmMain.h"
+#include "control/startupSettings.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/InstanceLock.h"
@@ -11,6 +12,7 @@
 #include "platform/Services.h"
 #include "platform/SettingsStore.h"
 #include "platform/Yield.h"
+#include "platform/driveMap.h"
 #include "startup/frmSplash.h"
 
 #include <QApplication>
@@ -40,11 +42,11 @@ int main(int argc, char *argv[])
     // Hiding the control window during a show must not end the program; only its own end does.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    platform::SettingsStore settings(platform::SettingsStore::defaultFolder());
     platform::FileSystem fileSystem(platform::FileSystem::mountedDrives(),
         workingFolder(),
         QFile::encodeName(QCoreApplication::applicationDirPath()));
-    fileSystem.followMounts();
-    platform::SettingsStore settings(platform::SettingsStore::defaultFolder());
+    fileSystem.followMounts(platform::readDriveMap(settings, startupSettings::application));
     platform::InstanceLock instanceLock(platform::InstanceLock::defaultPath());
     platform::QtMessageBoxes messageBoxes;
     platform::MousePointer mousePointer;

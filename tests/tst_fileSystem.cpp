@@ -363,17 +363,20 @@ void tst_fileSystem::assignLetters()
     for (const QByteArray &point : before)
         known.append({QChar(char16_t(u'C' + known.size())), point, QString()});
     QStringList described;
-    for (const platform::Drive &d : FileSystem::assignLetters(mounted, known))
+    QList<platform::Volume> volumes;
+    for (const QByteArray &point : mounted)
+        volumes.append({point, {}, {}});
+    for (const platform::Drive &d : FileSystem::assignLetters(volumes, known, {}))
         described.append(d.letter + d.volumeName);
     QCOMPARE(described.join(u' '), letters);
 }
 
 void tst_fileSystem::twentyFourVolumesAtMost()
 {
-    QList<QByteArray> points;
+    QList<platform::Volume> volumes;
     for (int i = 0; i < 30; ++i)
-        points.append("/mnt/v" + QByteArray::number(100 + i));
-    const QList<platform::Drive> drives = FileSystem::assignLetters(points, {});
+        volumes.append({"/mnt/v" + QByteArray::number(100 + i), {}, {}});
+    const QList<platform::Drive> drives = FileSystem::assignLetters(volumes, {}, {});
     QCOMPARE(drives.size(), 24); // C: to Z:
     QCOMPARE(drives.last().letter, QChar(u'Z'));
 }
