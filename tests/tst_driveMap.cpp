@@ -284,6 +284,7 @@ void tst_driveMap::storedIdentities()
     QFETCH(std::optional<VolumeIdentity>, identity);
 
     QCOMPARE(platform::parseIdentity(text), identity);
+    qInfo("%s", identity ? "read as the volume it names" : "passed over: names no volume");
 }
 
 void tst_driveMap::storeKeepsTheMap()
@@ -338,6 +339,7 @@ void tst_driveMap::lettersStayWithTheirVolumesWithinARun()
     for (int i = 0; i < list.count(); ++i)
         texts.append(list.itemText(i));
     QCOMPARE(texts, (QStringList{u"c: [/]"_qs, u"e: [X]"_qs, u"f: [B]"_qs}));
+    qInfo("a card taken out keeps its letter for its return; one put in meanwhile takes the next free letter");
 }
 
 void tst_driveMap::restoredPathOnAnotherVolumeFallsBack()
@@ -359,6 +361,7 @@ void tst_driveMap::restoredPathOnAnotherVolumeFallsBack()
     QCOMPARE(w.Text1->text(), u"4"_qs);
     QCOMPARE(described(t.fileSystem.drives()), u"C/ FA GY"_qs);
     QVERIFY(t.messageBoxes.messages.isEmpty());
+    qInfo("D: and E: kept for their absent cards, the others took F: and G:; E:\\sub fell back to the start folder");
 }
 
 void tst_driveMap::restoredPathComesBackOnItsVolume()
@@ -377,6 +380,7 @@ void tst_driveMap::restoredPathComesBackOnItsVolume()
     QCOMPARE(w.Dir1->path(), u"E:\\sub"_qs);
     QCOMPARE(t.fileSystem.hostPath(w.Dir1->path()), QFile::encodeName(trip));
     QCOMPARE(w.Drive1->drive(), QChar(u'E'));
+    qInfo("the saved folder on E: opened on its own card, mounted after another");
 }
 
 void tst_driveMap::saveKeepsTheMapAndForgetDeletesIt()
@@ -408,6 +412,7 @@ void tst_driveMap::saveKeepsTheMapAndForgetDeletesIt()
     system.mount("new", u"n"_qs);
     t.fileSystem.refreshDrives();
     QCOMPARE(described(t.fileSystem.drives()), u"C/ DA Edisk Fnew"_qs);
+    qInfo("the map saved with the settings, deleted with them by Forget Settings");
 }
 
 QTEST_MAIN(tst_driveMap)

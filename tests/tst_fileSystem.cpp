@@ -510,6 +510,7 @@ void tst_fileSystem::badPaths()
         (void)s.fileSystem.attributes(path);
     }),
         error);
+    qInfo("refused with error %d", int(error));
 }
 
 void tst_fileSystem::attributes_data()
@@ -798,6 +799,7 @@ void tst_fileSystem::namesWithBackslashes()
     QCOMPARE(listed(fileSystem, folderPath + QStringLiteral("\\*"), 0), QStringList{"in.jpg"});
     // typed with the stand-in, as the folder list shows it
     QCOMPARE(fileSystem.normalPath(QStringLiteral("c:/slash/") + folder + u"/"_qs), folderPath);
+    qInfo("names with a backslash listed, counted and opened, the backslash shown as U+29F5; a real U+29F5 kept");
 }
 
 void tst_fileSystem::matchesWildcard_data()

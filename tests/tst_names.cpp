@@ -118,6 +118,8 @@ void tst_names::folderListShowsEachNameOnOneLine()
         texts, (QStringList{u"c:\\"_qs, u"pics"_qs, QStringLiteral("new\u2424line"), QStringLiteral("inside\u240d")}));
     for (const QString &text : texts)
         QVERIFY2(!breaksOrHidesText(text), qPrintable(text));
+    qInfo("line breaks, tabs and other control characters drawn as visible marks on one row; the marked row opens "
+          "the folder of its real name");
 }
 
 void tst_names::driveListShowsEachNameOnOneLine()
@@ -133,6 +135,7 @@ void tst_names::driveListShowsEachNameOnOneLine()
     QStringList texts;
     for (int i = 0; i < list.count(); ++i)
         texts.append(list.itemText(i));
+    qInfo("volume names with a line break, a stray byte or DEL listed on one line each");
     QCOMPARE(
         texts, (QStringList{u"c: [/]"_qs, QStringLiteral("d: [two\u2424lines]"), QStringLiteral("e: [\ufffd\u2421]")}));
 }
@@ -187,6 +190,7 @@ void tst_names::pathNoHostCanHoldIsRefused()
         QCOMPARE(w.Text1->text(), QStringLiteral("3")); // the other values still come back
     }
     QVERIFY(t.messageBoxes.messages.isEmpty());
+    qInfo("refused as a bad file name, silently: the folder list stayed at %s", qPrintable(w.Dir1->path()));
 }
 
 QTEST_MAIN(tst_names)
