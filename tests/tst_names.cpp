@@ -3,13 +3,18 @@
 #include "control/DriveList.h"
 #include "control/FolderList.h"
 #include "control/frmMain.h"
+#include "platform/PictureBox.h"
 #include "platform/oneLineName.h"
+#include "show/Form1.h"
 #include "support/TestServices.h"
+#include "support/pictureFiles.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -47,6 +52,7 @@ private slots:
     void oneLineName();
     void folderListShowsEachNameOnOneLine();
     void driveListShowsEachNameOnOneLine();
+    void showNamesAPictureWithABackslash();
 
     void pathNoHostCanHoldIsRefused_data();
     void pathNoHostCanHoldIsRefused();
@@ -138,6 +144,29 @@ void tst_names::driveListShowsEachNameOnOneLine()
     qInfo("volume names with a line break, a stray byte or DEL listed on one line each");
     QCOMPARE(
         texts, (QStringList{u"c: [/]"_qs, QStringLiteral("d: [two\u2424lines]"), QStringLiteral("e: [\ufffd\u2421]")}));
+}
+
+void tst_names::showNamesAPictureWithABackslash()
+{
+    TestServices t;
+    const QString folder = t.host(t.makeFolder(QStringLiteral("C:\\dir\u29F5with")));
+    QCOMPARE(folder, t.host(QStringLiteral("C:\\")) + u"/dir\\with"_qs);
+    QVERIFY(writePicture(folder + u"/back\\slash.jpg"_qs, QSize(40, 30)));
+
+    frmMain w(t.services);
+    w.Form_Load();
+    w.Dir1->setPath(QStringLiteral("C:\\dir\u29F5with"));
+    QCOMPARE(w.lblInfo->text().split(u"\r\n"_qs).last(), u"1 Images"_qs);
+    w.chkShowFile->setChecked(true);
+    w.cmdBegin_Click();
+    Form1 *show = w.showWindow();
+    QVERIFY(show && !show->isUnloaded());
+    QCOMPARE(show->picCount, 1);
+    QVERIFY(!show->Image1->isHidden()); // opened and shown
+    QCOMPARE(show->lblFileName->text(), QStringLiteral("C:\\dir\u29F5with\r\nback\u29F5slash.jpg"));
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+    show->Form_DblClick();
+    qInfo("counted, listed, opened and named with U+29F5 for each backslash");
 }
 
 void tst_names::pathNoHostCanHoldIsRefused_data()
