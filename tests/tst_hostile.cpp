@@ -361,6 +361,8 @@ void tst_hostile::hostileFolder()
     HostileFixture f;
     const auto reopen = qScopeGuard([&] {
         QProcess::execute(u"chmod"_qs, {u"-R"_qs, u"u+rwx"_qs, f.t.root.path()});
+        // The temporary folder's own clean-up cannot name entries whose names are not UTF-8.
+        QProcess::execute(u"rm"_qs, {u"-rf"_qs, u"--"_qs, f.t.root.path()});
     });
     QVERIFY(f.good(f.at("a.jpg"), QSize(120, 80)));
     QVERIFY(f.good(f.at("b.bmp"), QSize(30, 60)));
