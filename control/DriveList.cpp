@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
+#include "platform/oneLineName.h"
 
 #include <QSignalBlocker>
 
@@ -20,7 +21,7 @@ void DriveList::refresh()
         const QSignalBlocker quiet(this);
         clear();
         for (const platform::Drive &d : fileSystem.drives())
-            addItem(QStringLiteral("%1: [%2]").arg(d.letter.toLower(), d.volumeName), d.letter);
+            addItem(QStringLiteral("%1: [%2]").arg(d.letter.toLower(), platform::oneLineName(d.volumeName)), d.letter);
         setCurrentIndex(findData(current));
     }
     if (currentIndex() < 0 && count() > 0)

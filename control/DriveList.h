@@ -7,7 +7,8 @@ namespace platform
 class FileSystem;
 }
 
-/// The drive list: each drive as its lower-case letter, a colon and its volume name ("c: [/]", "d: [CARD]").
+/// The drive list: each drive as its lower-case letter, a colon and its volume name ("c: [/]", "d: [CARD]"), on one
+/// line whatever the name holds.
 class DriveList : public QComboBox
 {
     Q_OBJECT

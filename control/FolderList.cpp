@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
+#include "platform/oneLineName.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -64,7 +65,8 @@ void FolderList::refresh()
 
     QString chain = root;
     auto addItem = [this](const QString &text, const QString &path, const QIcon &icon, int level) {
-        auto *item = new QListWidgetItem(icon, QString(level * 2, u' ') + text, this);
+        // A name may hold a line break: it would draw over the next row.
+        auto *item = new QListWidgetItem(icon, QString(level * 2, u' ') + platform::oneLineName(text), this);
         item->setData(pathRole, path);
         return item;
     };

@@ -14,6 +14,7 @@
 #include "platform/Services.h"
 #include "platform/Twips.h"
 #include "platform/Yield.h"
+#include "platform/driveMap.h"
 #include "platform/leadingNumber.h"
 #include "platform/windowsFolder.h"
 #include "show/Form1.h"
@@ -343,6 +344,8 @@ void frmMain::saveSettings()
             checkValue(chkShowNum),
             checkValue(chkShowHelp),
             checkValue(chkSubDirs)});
+    // The letters in the saved path must name the same volumes next time.
+    platform::writeDriveMap(services.settings, startupSettings::application, services.fileSystem.driveMap());
 }
 
 void frmMain::Form_Unload()
@@ -392,6 +395,7 @@ void frmMain::cmdForget_Click()
 {
     try {
         startupSettings::forget(services.settings);
+        services.fileSystem.forgetDrives();
     } catch (const platform::RuntimeError &error) {
         services.messageBoxes.show(QStringLiteral("The settings could not be deleted.")
             + modConvienient::doubleLineBreak() + error.description());

@@ -4,14 +4,17 @@
 #include "hostNames.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -99,15 +102,9 @@ QByteArray cleanHostPath(const QByteArray &path)
     return '/' + parts.join('/');
 }
 
-// Most names are plain ASCII, which needs none of the decoding's checks.
 QString hostEntryName(const char *bytes)
 {
-    const std::size_t length = std::strlen(bytes);
-    for (std::size_t i = 0; i < length; ++i) {
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
-            return decodeHostName(QByteArrayView(bytes, qsizetype(length)));
-    }
-    return QString::fromLatin1(bytes, qsizetype(length));
+    return decodeHostFileName(QByteArrayView(bytes, qsizetype(std::strlen(bytes))));
 }
 
 // Calls visit(name, bits) for every entry of a host folder that a program path can name. Returns false when the
@@ -120,8 +117,6 @@ bool forEachEntry(const QByteArray &hostFolder, const std::function<void(const Q
     const int folderFd = dirfd(folder.get());
     while (const dirent *entry = readdir(folder.get())) {
         const QString name = hostEntryName(entry->d_name);
-        if (name.contains(backslash))
-            continue; // cannot be written as a program path
         const std::optional<int> bits = direntTypeBits(folderFd, *entry);
         if (!bits)
             continue;
@@ -173,27 +168,91 @@ QByteArray unescapeMountField(const QByteArray &field)
     return result;
 }
 
-bool isUserVolume(const QByteArray &mountPoint)
+bool isInside(const QByteArray &path, const QList<QByteArray> &folders)
 {
-    return mountPoint.startsWith("/media/") || mountPoint.startsWith("/run/media/") || mountPoint.startsWith("/mnt/")
-        || mountPoint == "/mnt";
+    return std::any_of(folders.begin(), folders.end(), [&](const QByteArray &folder) {
+        const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+        return path == folder || path.startsWith(prefix);
+    });
 }
 
-QList<QByteArray> userVolumeMountPoints()
+// udev writes a byte of a link's name that is not plain as \xHH.
+QString unescapeUdevName(const QByteArray &name)
 {
-    QList<QByteArray> points;
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
-    if (!mounts.open(QIODevice::ReadOnly))
-        return points;
-    for (const QByteArray &line : mounts.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 2)
-            continue;
-        const QByteArray point = unescapeMountField(fields[1]);
-        if (isUserVolume(point) && !points.contains(point))
-            points.append(point);
+    QByteArray bytes;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+            bool ok = false;
+            const int code = name.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                bytes.append(char(code));
+                i += 3;
+                continue;
+            }
+        }
+        bytes.append(name[i]);
     }
-    return points;
+    return decodeHostName(bytes);
+}
+
+// The canonical host path of a path, empty when it cannot be resolved.
+QByteArray canonical(const QByteArray &path)
+{
+    const std::unique_ptr<char, void (*)(void *)> resolved(::realpath(path.constData(), nullptr), std::free);
+    return resolved ? QByteArray(resolved.get()) : QByteArray();
+}
+
+// The names in a folder of links to devices (by UUID, by label), by the device each link leads to: its canonical
+// path, and its device number when it is a block device.
+struct DeviceNames {
+    QHash<QByteArray, QString> byPath;
+    QHash<dev_t, QString> byDevice;
+
+    std::optional<QString> of(const QByteArray &source, dev_t device) const
+    {
+        const QByteArray path = source.startsWith('/') ? canonical(source) : QByteArray();
+        if (!path.isEmpty() && byPath.contains(path))
+            return byPath.value(path);
+        if (byDevice.contains(device))
+            return byDevice.value(device);
+        return std::nullopt;
+    }
+};
+
+DeviceNames deviceNames(const QString &folder)
+{
+    DeviceNames names;
+    const QByteArray hostFolder = QFile::encodeName(folder);
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(hostFolder.constData()), closedir);
+    if (!dir)
+        return names;
+    while (const dirent *entry = readdir(dir.get())) {
+        const QByteArray link = hostFolder + '/' + entry->d_name;
+        if (entry->d_name[0] == '.')
+            continue;
+        const QString name = unescapeUdevName(entry->d_name);
+        const QByteArray target = canonical(link);
+        if (!target.isEmpty())
+            names.byPath.insert(target, name);
+        struct stat device = {};
+        if (::stat(link.constData(), &device) == 0 && S_ISBLK(device.st_mode))
+            names.byDevice.insert(device.st_rdev, name);
+    }
+    return names;
+}
+
+bool owns(const VolumeIdentity &owner, const Volume &volume)
+{
+    if (!owner.uuid.isEmpty())
+        return owner.uuid == volume.uuid;
+    return volume.uuid.isEmpty() && !owner.mountPoint.isEmpty() && owner.mountPoint == volume.mountPoint;
+}
+
+VolumeIdentity identityOf(const Volume &volume)
+{
+    if (!volume.uuid.isEmpty())
+        return {volume.uuid, volume.label, {}};
+    return {{}, volume.label, volume.mountPoint};
 }
 
 } // namespace
@@ -244,38 +303,108 @@ FileSystem::FileSystem(QList<Drive> drives, QByteArray workingFolder, QByteArray
 
 QList<Drive> FileSystem::mountedDrives()
 {
-    return assignLetters(userVolumeMountPoints(), {});
+    return assignLetters(mountedVolumes(), {}, {});
 }
 
-QList<Drive> FileSystem::assignLetters(QList<QByteArray> mountPoints, const QList<Drive> &known)
+QList<Volume> FileSystem::mountedVolumes(const MountSources &sources)
 {
-    std::sort(mountPoints.begin(), mountPoints.end());
-    QList<Drive> drives{{u'C', "/", QStringLiteral("/")}};
-    const auto letterTaken = [&](char16_t letter) {
-        return std::any_of(drives.begin(), drives.end(), [&](const Drive &d) {
-            return d.letter == QChar(letter);
-        });
+    QFile table(sources.mountInfo);
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    // "id parent major:minor root mount-point options [optional fields] - type source super-options"
+    struct Mount {
+        QByteArray point;
+        QByteArray source;
+        dev_t device;
     };
-    const auto volume = [](const QByteArray &point, QChar letter) {
-        return Drive{letter, point, decodeHostName(point.mid(point.lastIndexOf('/') + 1))};
-    };
-    QList<QByteArray> fresh;
-    for (const QByteArray &point : mountPoints) {
-        const auto same = std::find_if(known.begin(), known.end(), [&](const Drive &d) {
-            return d.mountPoint == point && d.letter != u'C';
+    QList<Mount> mounts;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype separator = fields.indexOf("-");
+        if (fields.size() < 5 || separator < 5 || separator + 2 >= fields.size())
+            continue;
+        const QByteArray point = cleanHostPath(unescapeMountField(fields[4]));
+        if (point.isEmpty() || !isInside(point, sources.volumeFolders))
+            continue;
+        const QList<QByteArray> numbers = fields[2].split(':');
+        const dev_t device = numbers.size() == 2 ? makedev(numbers[0].toUInt(), numbers[1].toUInt()) : 0;
+        mounts.removeIf([&](const Mount &m) {
+            return m.point == point; // mounted over: the last one is what the folder shows
         });
-        if (same != known.end() && !letterTaken(same->letter.unicode()))
-            drives.append(volume(point, same->letter));
-        else
-            fresh.append(point);
+        mounts.append({point, unescapeMountField(fields[separator + 2]), device});
     }
-    char16_t letter = u'D';
-    for (const QByteArray &point : fresh) {
-        while (letter <= u'Z' && letterTaken(letter))
-            ++letter;
-        if (letter > u'Z')
+    const DeviceNames uuids = deviceNames(sources.byUuid);
+    const DeviceNames labels = deviceNames(sources.byLabel);
+    QList<Volume> volumes;
+    for (const Mount &m : mounts)
+        volumes.append({m.point,
+            uuids.of(m.source, m.device).value_or(QString()),
+            labels.of(m.source, m.device).value_or(QString())});
+    std::sort(volumes.begin(), volumes.end(), [](const Volume &a, const Volume &b) {
+        return a.mountPoint < b.mountPoint;
+    });
+    return volumes;
+}
+
+QList<Drive> FileSystem::assignLetters(
+    QList<Volume> volumes, const QList<Drive> &current, const DriveMap &remembered, const QByteArray &root)
+{
+    std::sort(volumes.begin(), volumes.end(), [](const Volume &a, const Volume &b) {
+        return a.mountPoint < b.mountPoint;
+    });
+    QList<Drive> drives{{u'C', root, QStringLiteral("/"), {}, {}}};
+    const auto taken = [&](QChar letter) {
+        return std::any_of(drives.begin(), drives.end(), [&](const Drive &d) {
+            return d.letter == letter;
+        });
+    };
+    const auto place = [&](const Volume &volume, QChar letter) {
+        const QByteArray &point = volume.mountPoint;
+        drives.append(
+            {letter, point, decodeHostFileName(point.mid(point.lastIndexOf('/') + 1)), volume.uuid, volume.label});
+    };
+    QList<Volume> unplaced;
+    for (const Volume &volume : volumes) {
+        const auto same = std::find_if(current.begin(), current.end(), [&](const Drive &d) {
+            return d.letter != u'C' && d.mountPoint == volume.mountPoint && owns(identity(d), volume);
+        });
+        if (same != current.end() && !taken(same->letter))
+            place(volume, same->letter);
+        else
+            unplaced.append(volume);
+    }
+    QList<Volume> fresh;
+    for (const Volume &volume : unplaced) {
+        std::optional<QChar> back;
+        for (auto it = remembered.begin(); it != remembered.end(); ++it) {
+            if (it.key() <= u'C' || it.key() > u'Z' || taken(it.key()) || !owns(it.value(), volume))
+                continue;
+            if (!back || (it.value().label == volume.label && remembered.value(*back).label != volume.label))
+                back = it.key(); // among clones of one volume, the one of the same label
+        }
+        if (back)
+            place(volume, *back);
+        else
+            fresh.append(volume);
+    }
+    const auto firstLetter = [&](auto &&free) -> std::optional<QChar> {
+        for (char16_t letter = u'D'; letter <= u'Z'; ++letter) {
+            if (!taken(QChar(letter)) && free(QChar(letter)))
+                return QChar(letter);
+        }
+        return std::nullopt;
+    };
+    for (const Volume &volume : fresh) {
+        std::optional<QChar> letter = firstLetter([&](QChar l) {
+            return !remembered.contains(l);
+        });
+        if (!letter) // every letter has an owner: one that is not here gives way
+            letter = firstLetter([](QChar) {
+                return true;
+            });
+        if (!letter)
             break;
-        drives.append(volume(point, QChar(letter)));
+        place(volume, *letter);
     }
     std::sort(drives.begin(), drives.end(), [](const Drive &a, const Drive &b) {
         return a.letter < b.letter;
@@ -283,15 +412,46 @@ QList<Drive> FileSystem::assignLetters(QList<QByteArray> mountPoints, const QLis
     return drives;
 }
 
-void FileSystem::followMounts()
+VolumeIdentity FileSystem::identity(const Drive &drive)
+{
+    return identityOf({drive.mountPoint, drive.uuid, drive.label});
+}
+
+void FileSystem::followMounts(DriveMap rememberedDrives, MountSources sources)
 {
     followsMounts = true;
+    mountSources = std::move(sources);
+    remembered = std::move(rememberedDrives);
+    driveList = assignLetters(mountedVolumes(mountSources), {}, remembered, mountSources.root);
+    rememberMounted();
 }
 
 void FileSystem::refreshDrives()
 {
+    if (!followsMounts)
+        return;
+    driveList = assignLetters(mountedVolumes(mountSources), driveList, remembered, mountSources.root);
+    rememberMounted();
+}
+
+void FileSystem::rememberMounted()
+{
+    for (const Drive &d : driveList) {
+        if (d.letter != u'C')
+            remembered.insert(d.letter, identity(d));
+    }
+}
+
+const DriveMap &FileSystem::driveMap() const
+{
+    return remembered;
+}
+
+void FileSystem::forgetDrives()
+{
+    remembered.clear();
     if (followsMounts)
-        driveList = assignLetters(userVolumeMountPoints(), driveList);
+        rememberMounted();
 }
 
 const QList<Drive> &FileSystem::drives() const
@@ -310,6 +470,8 @@ std::optional<Drive> FileSystem::drive(QChar letter) const
 
 QString FileSystem::normalPath(const QString &path) const
 {
+    if (!isHostNameText(path))
+        throw RuntimeError(ErrorNumber::BadFileName);
     if (path.startsWith(u'/')) {
         const QString mapped = programPath(encodeHostName(path));
         if (mapped.isEmpty())
@@ -340,7 +502,7 @@ QString FileSystem::normalPath(const QString &path) const
 
 QByteArray FileSystem::hostPath(const QString &programPath) const
 {
-    if (!hasDriveLetter(programPath))
+    if (!hasDriveLetter(programPath) || !isHostNameText(programPath))
         throw RuntimeError(ErrorNumber::BadFileName);
     const std::optional<Drive> d = drive(programPath[0]);
     if (!d)
@@ -349,7 +511,7 @@ QByteArray FileSystem::hostPath(const QString &programPath) const
     for (const QString &part : programPath.mid(2).split(backslash, Qt::SkipEmptyParts)) {
         if (!host.endsWith('/'))
             host.append('/');
-        host.append(encodeHostName(part));
+        host.append(encodeHostFileName(part));
     }
     return host;
 }
@@ -372,10 +534,7 @@ QString FileSystem::programPath(const QByteArray &rawHostPath) const
     for (const QByteArray &part : hostPath.mid(best->mountPoint.size()).split('/')) {
         if (part.isEmpty())
             continue;
-        const QString name = decodeHostName(part);
-        if (name.contains(backslash))
-            return {};
-        parts.append(name);
+        parts.append(decodeHostFileName(part));
     }
     return rootOf(best->letter) + parts.join(backslash);
 }

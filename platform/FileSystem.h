@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -28,11 +29,46 @@ constexpr int walkableFolderBits = readOnly | hidden | archive;
 constexpr int walkMask = directory | walkableFolderBits;
 } // namespace attribute
 
-/// A drive letter and the host folder it stands for.
+/// A drive letter and the host folder it stands for, with the identity of its volume where the system gives one.
 struct Drive {
     QChar letter;
     QByteArray mountPoint;
     QString volumeName;
+    QString uuid{};
+    QString label{};
+};
+
+/// A volume mounted now: where, and its file-system UUID and label (empty where the system gives none).
+struct Volume {
+    QByteArray mountPoint;
+    QString uuid;
+    QString label;
+};
+
+/// What makes a volume the same one on another day: its file-system UUID (with its label) where it has one, else the
+/// folder it is mounted on.
+struct VolumeIdentity {
+    QString uuid;
+    QString label;
+    /// Only for a volume without a UUID.
+    QByteArray mountPoint;
+
+    friend bool operator==(const VolumeIdentity &, const VolumeIdentity &) = default;
+};
+
+/// The letters D: to Z: and the volumes that own them, remembered between runs.
+using DriveMap = QMap<QChar, VolumeIdentity>;
+
+/// Where the system tells what is mounted. The defaults are the machine's own; tests point them at files of theirs.
+struct MountSources {
+    /// The host folder drive C: stands for.
+    QByteArray root = "/";
+    /// A volume mounted on one of these folders or inside one gets a letter.
+    QList<QByteArray> volumeFolders{"/media", "/run/media", "/mnt"};
+    QString mountInfo = QStringLiteral("/proc/self/mountinfo");
+    /// Folders of links named by UUID and by label (udev's escapes) to the volumes' devices.
+    QString byUuid = QStringLiteral("/dev/disk/by-uuid");
+    QString byLabel = QStringLiteral("/dev/disk/by-label");
 };
 
 /// Case-blind match of a name against a pattern with the wildcards * and ?.
@@ -51,25 +87,45 @@ public:
     /// and /mnt, in mount-point order.
     [[nodiscard]] static QList<Drive> mountedDrives();
 
-    /// The drives for the given user volumes' mount points: C: for "/", then a letter for each volume. A mount point
-    /// already in known keeps its letter, so a card put in later does not move the others; a new one takes the first
-    /// free letter from D:, in mount-point order; those beyond Z: are left out.
-    [[nodiscard]] static QList<Drive> assignLetters(QList<QByteArray> mountPoints, const QList<Drive> &known);
+    /// The user volumes mounted now, in mount-point order, by the mount table (the last mount on a folder is the one
+    /// seen) and the links by UUID and label.
+    [[nodiscard]] static QList<Volume> mountedVolumes(const MountSources &sources = {});
 
-    /// Makes refreshDrives() read the machine's mounted volumes again; a file system given its drives keeps them.
-    void followMounts();
+    /// The drives for the volumes mounted now: C: for root, then a letter for each volume, in mount-point order:
+    /// a volume already in current (same place, same identity) keeps its letter, so a card put in later moves no
+    /// other; else a volume remembered takes its letter back; else the first letter from D: that neither a mounted
+    /// nor a remembered volume owns. Only when every letter is owned does a new volume take the first letter whose
+    /// remembered owner is not mounted. Volumes beyond Z: are left out.
+    [[nodiscard]] static QList<Drive> assignLetters(
+        QList<Volume> volumes, const QList<Drive> &current, const DriveMap &remembered, const QByteArray &root = "/");
+
+    /// The identity a drive's volume is remembered by.
+    [[nodiscard]] static VolumeIdentity identity(const Drive &drive);
+
+    /// Reads the machine's mounted volumes now and at every refreshDrives(), giving remembered volumes their letters
+    /// back and keeping each letter for its owner while the owner is remembered. A file system given its drives and
+    /// never told to follow the mounts keeps its drives.
+    void followMounts(DriveMap remembered = {}, MountSources sources = {});
     /// Brings the drives up to date with the volumes mounted now (see followMounts).
     void refreshDrives();
+
+    /// Every letter's owner this run knows: the remembered volumes and the ones mounted since; empty for a file
+    /// system given its drives.
+    [[nodiscard]] const DriveMap &driveMap() const;
+    /// Forgets the owners of the letters that are not mounted now; the mounted drives keep theirs.
+    void forgetDrives();
 
     [[nodiscard]] const QList<Drive> &drives() const;
     [[nodiscard]] std::optional<Drive> drive(QChar letter) const;
 
     /// A full program path in its plain form: upper-case drive letter, single backslashes, "." and ".." resolved,
     /// no trailing backslash but at a drive root. Also takes a native absolute path ("/home/me"). Throws
-    /// RuntimeError (BadFileName) for text that is neither, (DeviceUnavailable) for an unknown drive.
+    /// RuntimeError (BadFileName) for text that is neither or that no host path can hold (a NUL, a lone
+    /// surrogate), (DeviceUnavailable) for an unknown drive. A backslash inside a host name stands as U+29F5.
     [[nodiscard]] QString normalPath(const QString &path) const;
 
-    /// The host path of a program path (no normalisation). Throws RuntimeError for an unknown drive.
+    /// The host path of a program path (no normalisation). Throws RuntimeError (BadFileName) for text no host path
+    /// can hold, (DeviceUnavailable) for an unknown drive.
     [[nodiscard]] QByteArray hostPath(const QString &programPath) const;
 
     /// The program path of an absolute host path, by the longest mount point that holds it; empty when none does.
@@ -107,8 +163,12 @@ public:
     [[nodiscard]] QString programFolder() const;
 
 private:
+    void rememberMounted();
+
     QList<Drive> driveList;
     bool followsMounts = false;
+    MountSources mountSources;
+    DriveMap remembered;
     QByteArray workingHostFolder;
     QByteArray programHostFolder;
     struct ListedEntry {

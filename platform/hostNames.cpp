@@ -1,5 +1,7 @@
 #include "hostNames.h"
 
+#include <algorithm>
+
 namespace platform
 {
 
@@ -90,6 +92,56 @@ QByteArray encodeHostName(QStringView text)
     }
     bytes.append(text.sliced(start).toUtf8());
     return bytes;
+}
+
+QString decodeHostFileName(QByteArrayView bytes)
+{
+    // Most names are plain ASCII without a backslash, which needs none of the decoding's checks.
+    const bool plain = std::none_of(bytes.begin(), bytes.end(), [](char byte) {
+        return static_cast<unsigned char>(byte) >= 0x80 || byte == '\\';
+    });
+    if (plain)
+        return QString::fromLatin1(bytes);
+    const QString decoded = decodeHostName(bytes);
+    QString text;
+    text.reserve(decoded.size());
+    for (const QChar c : decoded) {
+        if (c == u'\\') {
+            text.append(QChar(backslashStandIn));
+        } else if (c == QChar(backslashStandIn)) {
+            for (const char byte : QString(c).toUtf8())
+                text.append(QChar(char16_t(strayBase + static_cast<unsigned char>(byte))));
+        } else {
+            text.append(c);
+        }
+    }
+    return text;
+}
+
+QByteArray encodeHostFileName(QStringView text)
+{
+    if (!text.contains(QChar(backslashStandIn)))
+        return encodeHostName(text);
+    QString plain = text.toString();
+    plain.replace(QChar(backslashStandIn), u'\\');
+    return encodeHostName(plain);
+}
+
+bool isHostNameText(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t code = text[i].unicode();
+        if (code == 0)
+            return false;
+        if (QChar::isHighSurrogate(code)) {
+            if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate())
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(code) && (code < strayBase + 0x80 || code > strayBase + 0xFF)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace platform

@@ -17,4 +17,24 @@ namespace platform
 /// Encodes text into host bytes; a code 0xDC80..0xDCFF becomes its byte again, everything else UTF-8.
 [[nodiscard]] QByteArray encodeHostName(QStringView text);
 
+// A backslash is legal in a Linux file name but separates the components of a program path. Inside one component it
+// stands as U+29F5 REVERSE SOLIDUS OPERATOR, which looks like it and is never a separator. A real U+29F5 in a host
+// name is carried as its three bytes in stray codes instead, so the stand-in always means a backslash and every
+// name still maps back byte for byte.
+
+/// The backslash's stand-in in a component of a program path.
+inline constexpr char16_t backslashStandIn = u'\u29F5';
+
+/// Decodes one component of a host path (a file or folder name, no '/') into a component of a program path:
+/// decodeHostName, with a backslash as the stand-in and a real stand-in as three stray codes.
+[[nodiscard]] QString decodeHostFileName(QByteArrayView bytes);
+
+/// Encodes one component of a program path into host bytes: the stand-in becomes a backslash, the rest as
+/// encodeHostName.
+[[nodiscard]] QByteArray encodeHostFileName(QStringView text);
+
+/// Whether a component of a program path names host bytes that exist: no NUL, which no host path can hold, and no
+/// lone surrogate other than a stray byte's code, which encodes to nothing the text meant.
+[[nodiscard]] bool isHostNameText(QStringView text);
+
 } // namespace platform

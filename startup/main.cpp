@@ -1,4 +1,5 @@
 #include "control/frmMain.h"
+#include "control/startupSettings.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/InstanceLock.h"
@@ -11,6 +12,7 @@
 #include "platform/Services.h"
 #include "platform/SettingsStore.h"
 #include "platform/Yield.h"
+#include "platform/driveMap.h"
 #include "startup/frmSplash.h"
 #include "startup/setUpApplication.h"
 
@@ -29,19 +31,19 @@ QByteArray workingFolder()
     return getcwd(buffer, sizeof buffer) ? QByteArray(buffer) : QByteArray("/");
 }
 
-platform::FileSystem realFileSystem()
+platform::FileSystem realFileSystem(platform::SettingsStore &settings)
 {
     platform::FileSystem fileSystem(platform::FileSystem::mountedDrives(),
         workingFolder(),
         QFile::encodeName(QCoreApplication::applicationDirPath()));
-    fileSystem.followMounts();
+    fileSystem.followMounts(platform::readDriveMap(settings, startupSettings::application));
     return fileSystem;
 }
 
 /// The platform as the program meets it: the user's drives, settings, screen and session.
 struct RealServices {
-    platform::FileSystem fileSystem = realFileSystem();
     platform::SettingsStore settings{platform::SettingsStore::defaultFolder()};
+    platform::FileSystem fileSystem = realFileSystem(settings);
     platform::InstanceLock instanceLock{platform::InstanceLock::defaultPath()};
     platform::QtMessageBoxes messageBoxes;
     platform::MousePointer mousePointer;

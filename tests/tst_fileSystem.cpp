@@ -195,12 +195,16 @@ private slots:
     void countFiles_data();
     void countFiles();
     void namesThatAreNotUtf8();
-    void namesWithBackslashesAreSkipped();
+    void namesWithBackslashes();
 
     void matchesWildcard_data();
     void matchesWildcard();
     void hostNameRoundTrip_data();
     void hostNameRoundTrip();
+    void hostFileNameRoundTrip_data();
+    void hostFileNameRoundTrip();
+    void hostNameText_data();
+    void hostNameText();
 };
 
 void tst_fileSystem::programAndHostPaths_data()
@@ -218,6 +222,12 @@ void tst_fileSystem::programAndHostPaths_data()
     QTest::newRow("next to a mount point") << "C:\\mnt2" << QByteArray("/mnt2");
     QTest::newRow("multibyte name") << QStringLiteral("C:\\caf\u00e9") << QByteArray("/caf\xC3\xA9");
     QTest::newRow("stray byte") << QStringLiteral("C:\\caf") + QChar(0xDCE9) << QByteArray("/caf\xE9");
+    QTest::newRow("backslash in a name") << QStringLiteral("C:\\home\\a\u29F5b") << QByteArray("/home/a\\b");
+    QTest::newRow("folder of backslashes")
+        << QStringLiteral("C:\\dir\u29F5with\u29F5backslashes\\x.jpg") << QByteArray("/dir\\with\\backslashes/x.jpg");
+    // The stand-in itself on disk is carried as its three bytes, so it never reads as a backslash.
+    QTest::newRow("real stand-in in a name")
+        << QStringLiteral("C:\\x") + QChar(0xDCE2) + QChar(0xDCA7) + QChar(0xDCB5) << QByteArray("/x\xE2\xA7\xB5");
 }
 
 void tst_fileSystem::programAndHostPaths()
@@ -245,7 +255,7 @@ void tst_fileSystem::hostToProgramOnly_data()
     QTest::newRow("dot-dot above the root") << QByteArray("/../home") << "C:\\home";
     QTest::newRow("relative") << QByteArray("home/me") << QString();
     QTest::newRow("empty") << QByteArray() << QString();
-    QTest::newRow("backslash in a name") << QByteArray("/home/a\\b") << QString();
+    QTest::newRow("backslash ending a name") << QByteArray("/home/a\\") << QStringLiteral("C:\\home\\a\u29F5");
 }
 
 void tst_fileSystem::hostToProgramOnly()
@@ -354,17 +364,20 @@ void tst_fileSystem::assignLetters()
     for (const QByteArray &point : before)
         known.append({QChar(char16_t(u'C' + known.size())), point, QString()});
     QStringList described;
-    for (const platform::Drive &d : FileSystem::assignLetters(mounted, known))
+    QList<platform::Volume> volumes;
+    for (const QByteArray &point : mounted)
+        volumes.append({point, {}, {}});
+    for (const platform::Drive &d : FileSystem::assignLetters(volumes, known, {}))
         described.append(d.letter + d.volumeName);
     QCOMPARE(described.join(u' '), letters);
 }
 
 void tst_fileSystem::twentyFourVolumesAtMost()
 {
-    QList<QByteArray> points;
+    QList<platform::Volume> volumes;
     for (int i = 0; i < 30; ++i)
-        points.append("/mnt/v" + QByteArray::number(100 + i));
-    const QList<platform::Drive> drives = FileSystem::assignLetters(points, {});
+        volumes.append({"/mnt/v" + QByteArray::number(100 + i), {}, {}});
+    const QList<platform::Drive> drives = FileSystem::assignLetters(volumes, {}, {});
     QCOMPARE(drives.size(), 24); // C: to Z:
     QCOMPARE(drives.last().letter, QChar(u'Z'));
 }
@@ -469,6 +482,14 @@ void tst_fileSystem::badPaths_data()
     QTest::newRow("native leaving the drives") << "{root}/c/../../x" << ErrorNumber::BadFileName;
     QTest::newRow("unknown drive") << "Q:\\Pics" << ErrorNumber::DeviceUnavailable;
     QTest::newRow("unknown bare drive") << "q:" << ErrorNumber::DeviceUnavailable;
+    // A NUL would cut the host path short: C:\pics<NUL>\trip must not name C:\pics.
+    QTest::newRow("NUL inside") << QStringLiteral("C:\\pics") + QChar(0) + QStringLiteral("\\trip")
+                                << ErrorNumber::BadFileName;
+    QTest::newRow("NUL at the end") << QStringLiteral("C:\\pics") + QChar(0) << ErrorNumber::BadFileName;
+    QTest::newRow("NUL in a native path") << QStringLiteral("{root}/c") + QChar(0) << ErrorNumber::BadFileName;
+    QTest::newRow("lone high surrogate") << QStringLiteral("C:\\a") + QChar(0xD83D) << ErrorNumber::BadFileName;
+    QTest::newRow("lone low surrogate, no stray byte")
+        << QStringLiteral("C:\\a") + QChar(0xDC41) << ErrorNumber::BadFileName;
 }
 
 void tst_fileSystem::badPaths()
@@ -490,6 +511,7 @@ void tst_fileSystem::badPaths()
         (void)s.fileSystem.attributes(path);
     }),
         error);
+    qInfo("refused with error %d", int(error));
 }
 
 void tst_fileSystem::attributes_data()
@@ -752,17 +774,37 @@ void tst_fileSystem::namesThatAreNotUtf8()
     QCOMPARE(listed(fileSystem, folder + QStringLiteral("\\*"), attribute::plainFiles), QStringList{"inside.jpg"});
 }
 
-void tst_fileSystem::namesWithBackslashesAreSkipped()
+void tst_fileSystem::namesWithBackslashes()
 {
     TestServices s;
+    FileSystem &fileSystem = s.fileSystem;
     const QByteArray at = hostOf(s, QStringLiteral("C:\\slash")) + '/';
-    QVERIFY(makeFolder(at) && createFile(at + "a\\b.jpg") && createFile(at + "c.jpg") && makeFolder(at + "x\\y"));
+    QVERIFY(makeFolder(at) && picture(at + "back\\slash.jpg") && createFile(at + "c.jpg")
+        && makeFolder(at + "dir\\with\\backslashes") && picture(at + "dir\\with\\backslashes/in.jpg")
+        && createFile(at + "real\xE2\xA7\xB5.jpg"));
+    const QString backSlash = QStringLiteral("back\u29F5slash.jpg");
+    const QString folder = QStringLiteral("dir\u29F5with\u29F5backslashes");
+    const QString realStandIn = QStringLiteral("real") + QChar(0xDCE2) + QChar(0xDCA7) + QChar(0xDCB5) + u".jpg"_qs;
 
-    QCOMPARE(
-        listed(s.fileSystem, QStringLiteral("C:\\slash\\*"), attribute::walkMask), (QStringList{".", "..", "c.jpg"}));
-    QCOMPARE(s.fileSystem.countFiles(QStringLiteral("C:\\slash"), {QStringLiteral("*.jpg")}), 1);
-    QCOMPARE(s.fileSystem.subfolders(QStringLiteral("C:\\slash")), QStringList());
-    QCOMPARE(s.fileSystem.programPath(at + "a\\b.jpg"), QString());
+    QCOMPARE(listed(fileSystem, QStringLiteral("C:\\slash\\*"), attribute::walkMask),
+        (QStringList{".", "..", backSlash, "c.jpg", folder, realStandIn}));
+    QCOMPARE(fileSystem.countFiles(QStringLiteral("C:\\slash"), {QStringLiteral("*.jpg")}), 3);
+    QCOMPARE(fileSystem.subfolders(QStringLiteral("C:\\slash")), QStringList{folder});
+
+    const QString picturePath = QStringLiteral("C:\\slash\\") + backSlash;
+    QCOMPARE(fileSystem.hostPath(picturePath), at + "back\\slash.jpg");
+    QCOMPARE(fileSystem.programPath(at + "back\\slash.jpg"), picturePath);
+    QCOMPARE(fileSystem.normalPath(picturePath), picturePath);
+    QCOMPARE(fileSystem.attributes(picturePath), platform::attribute::archive);
+    QCOMPARE(fileSystem.hostPath(QStringLiteral("C:\\slash\\") + realStandIn), at + "real\xE2\xA7\xB5.jpg");
+
+    const QString folderPath = QStringLiteral("C:\\slash\\") + folder;
+    QVERIFY(fileSystem.isFolder(folderPath));
+    QCOMPARE(fileSystem.countFiles(folderPath, {QStringLiteral("*.jpg")}), 1);
+    QCOMPARE(listed(fileSystem, folderPath + QStringLiteral("\\*"), attribute::plainFiles), QStringList{"in.jpg"});
+    // typed with the stand-in, as the folder list shows it
+    QCOMPARE(fileSystem.normalPath(QStringLiteral("c:/slash/") + folder + u"/"_qs), folderPath);
+    qInfo("names with a backslash listed, counted and opened, the backslash shown as U+29F5; a real U+29F5 kept");
 }
 
 void tst_fileSystem::matchesWildcard_data()
@@ -873,6 +915,61 @@ void tst_fileSystem::hostNameRoundTrip()
 
     QCOMPARE(platform::decodeHostName(bytes), text);
     QCOMPARE(platform::encodeHostName(text), bytes);
+}
+
+void tst_fileSystem::hostFileNameRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    const QChar standIn(platform::backslashStandIn);
+    const QString realStandIn = QString(QChar(0xDCE2)) + QChar(0xDCA7) + QChar(0xDCB5);
+    QTest::newRow("plain") << QByteArray("photo 1.jpg") << "photo 1.jpg";
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("one backslash") << QByteArray("back\\slash.jpg") << u"back"_qs + standIn + u"slash.jpg"_qs;
+    QTest::newRow("backslashes only") << QByteArray("\\\\") << QString(2, standIn);
+    QTest::newRow("real stand-in") << QByteArray("a\xE2\xA7\xB5") << u"a"_qs + realStandIn;
+    QTest::newRow("stand-in and backslash") << QByteArray("\xE2\xA7\xB5\\") << realStandIn + standIn;
+    QTest::newRow("backslash beside a stray byte") << QByteArray("\xE9\\") << QString(QChar(0xDCE9)) + standIn;
+    QTest::newRow("backslash beside UTF-8") << QByteArray("caf\xC3\xA9\\") << QStringLiteral("caf\u00e9") + standIn;
+    QTest::newRow("neighbour of the stand-in") << QByteArray("\xE2\xA7\xB4") << QStringLiteral("\u29F4");
+}
+
+void tst_fileSystem::hostFileNameRoundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+
+    QCOMPARE(platform::decodeHostFileName(bytes), text);
+    QCOMPARE(platform::encodeHostFileName(text), bytes);
+    QVERIFY(!text.contains(u'\\'));
+}
+
+void tst_fileSystem::hostNameText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("plain") << "C:\\pics" << true;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("stray bytes") << QString(QChar(0xDC80)) + QChar(0xDCFF) << true;
+    QTest::newRow("pair") << QString::fromUcs4(U"\U0001F4AF", 1) << true;
+    QTest::newRow("NUL") << QString(QChar(0)) << false;
+    QTest::newRow("NUL between letters") << QStringLiteral("a") + QChar(0) + u"b"_qs << false;
+    QTest::newRow("high surrogate at the end") << QStringLiteral("a") + QChar(0xD800) << false;
+    QTest::newRow("high surrogate before a letter") << QString(QChar(0xDBFF)) + u"b"_qs << false;
+    QTest::newRow("two high surrogates") << QString(QChar(0xD800)) + QChar(0xD800) << false;
+    QTest::newRow("low surrogate below the stray bytes") << QString(QChar(0xDC7F)) << false;
+    QTest::newRow("low surrogate above the stray bytes") << QString(QChar(0xDD00)) << false;
+    QTest::newRow("other control characters") << QStringLiteral("a\n\t\x7f") << true;
+}
+
+void tst_fileSystem::hostNameText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, expected);
+
+    QCOMPARE(platform::isHostNameText(text), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_fileSystem)

@@ -7,6 +7,7 @@
 #include "show/Form1.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
+#include "support/unprivilegedRun.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -31,12 +32,6 @@ namespace
 {
 
 const QString fastDelay = QStringLiteral("0.01");
-
-// Root reads files and folders whatever their mode bits say.
-bool permissionsApply()
-{
-    return ::geteuid() != 0;
-}
 
 // A one-pixel GIF on a logical screen of 65535 x 65535.
 QByteArray gifWithHugeScreen()
@@ -144,6 +139,8 @@ public:
     QSet<QByteArray> expected;
     QSet<QByteArray> shown;
     int ticks = 0;
+    /// Set by a case that means something only where mode bits bind, which root's do not.
+    bool needsModeBits = false;
 };
 
 /// Escape posted while the timer runs must be handled by the next pass of the event loop: at most the tick that
@@ -233,16 +230,13 @@ void tst_hostile::hostileFolder_data()
     }) << QStringList() << -1;
     QTest::newRow("picture without read permission") << Maker([](HostileFixture &f) {
         const QByteArray path = f.at("locked.jpg");
-        const bool made = writeBytes(path, pictureBytes(QSize(30, 30))) && ::chmod(path.constData(), 0) == 0;
-        if (!permissionsApply())
-            f.expected.insert(path);
-        return made;
+        f.needsModeBits = true;
+        return writeBytes(path, pictureBytes(QSize(30, 30))) && ::chmod(path.constData(), 0) == 0;
     }) << QStringList() << 3;
     QTest::newRow("folder without read or search permission") << Maker([](HostileFixture &f) {
-        const bool made = f.folder("shut") && writeBytes(f.at("shut/in.jpg"), pictureBytes(QSize(30, 30)));
-        if (!permissionsApply())
-            f.expected.insert(f.at("shut/in.jpg"));
-        return made && ::chmod(f.at("shut").constData(), 0) == 0;
+        f.needsModeBits = true;
+        return f.folder("shut") && writeBytes(f.at("shut/in.jpg"), pictureBytes(QSize(30, 30)))
+            && ::chmod(f.at("shut").constData(), 0) == 0;
     }) << QStringList() << -1;
     QTest::newRow("dangling link z.jpg") << Maker([](HostileFixture &f) {
         return ::symlink("nowhere.jpg", f.at("z.jpg").constData()) == 0;
@@ -259,10 +253,17 @@ void tst_hostile::hostileFolder_data()
     QTest::newRow("name with a character beyond the basic plane") << Maker([](HostileFixture &f) {
         return f.good(f.at("\xF0\x9F\x92\xAF hundred.jpg"));
     }) << QStringList() << -1;
-    // A backslash separates program paths: such a name cannot be named, so it is left out.
-    QTest::newRow("name with a backslash") << bytes("back\\slash.jpg", [] {
-        return pictureBytes(QSize(20, 20));
-    }) << QStringList() << 2;
+    // A backslash separates program paths; inside a name it stands as a look-alike and opens as itself.
+    QTest::newRow("name with a backslash") << Maker([](HostileFixture &f) {
+        return f.good(f.at("back\\slash.jpg"));
+    }) << QStringList() << -1;
+    QTest::newRow("folder with backslashes") << Maker([](HostileFixture &f) {
+        return f.folder("dir\\with\\backslashes") && f.good(f.at("dir\\with\\backslashes/in.jpg"));
+    }) << QStringList() << -1;
+    // U+29F5, the backslash's look-alike, as a real character of a name.
+    QTest::newRow("name with a reverse solidus operator") << Maker([](HostileFixture &f) {
+        return f.good(f.at("real\xE2\xA7\xB5op.jpg"));
+    }) << QStringList() << -1;
     QTest::newRow("name with a newline") << Maker([](HostileFixture &f) {
         return f.good(f.at("new\nline.jpg"));
     }) << QStringList() << -1;
@@ -317,12 +318,22 @@ void tst_hostile::hostileFolder()
     HostileFixture f;
     const auto reopen = qScopeGuard([&] {
         QProcess::execute(u"chmod"_qs, {u"-R"_qs, u"u+rwx"_qs, f.t.root.path()});
-        // QTemporaryDir cannot remove a name that is not UTF-8; rm removes any.
-        QProcess::execute(u"rm"_qs, {u"-rf"_qs, f.t.root.path()});
+        // The temporary folder's own clean-up cannot name entries whose names are not UTF-8.
+        QProcess::execute(u"rm"_qs, {u"-rf"_qs, u"--"_qs, f.t.root.path()});
     });
     QVERIFY(f.good(f.at("a.jpg"), QSize(120, 80)));
     QVERIFY(f.good(f.at("b.bmp"), QSize(30, 60)));
     QVERIFY(make(f));
+    if (f.needsModeBits && !modeBitsBind()) {
+        // As root the file would simply be read: run this case again as an ordinary user.
+        QVERIFY2(!isUnprivilegedRun(), "mode bits do not bind even for the unprivileged user");
+        const UnprivilegedRun run = runRowUnprivileged(u"hostileFolder"_qs, QString::fromUtf8(QTest::currentDataTag()));
+        if (run.outcome == UnprivilegedRun::Outcome::Impossible)
+            QSKIP(qPrintable(u"mode bits do not bind for root and no unprivileged run is possible: "_qs + run.report));
+        QVERIFY2(run.outcome == UnprivilegedRun::Outcome::Passed, qPrintable(run.account + u": "_qs + run.report));
+        qInfo("as %s: %s", qPrintable(run.account), qPrintable(run.report));
+        return;
+    }
     if (count < 0)
         count = int(f.expected.size());
 

@@ -1,0 +1,226 @@
+// Names a disk or a settings file may hold: shown on one line wherever they appear, refused when no host path can
+// hold them.
+#include "control/DriveList.h"
+#include "control/FolderList.h"
+#include "control/frmMain.h"
+#include "platform/PictureBox.h"
+#include "platform/oneLineName.h"
+#include "show/Form1.h"
+#include "support/TestServices.h"
+#include "support/pictureFiles.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace
+{
+
+constexpr int keyEnter = 13;
+
+QStringList rowTexts(const QListWidget &list)
+{
+    QStringList texts;
+    for (int row = 0; row < list.count(); ++row)
+        texts.append(list.item(row)->text().trimmed());
+    return texts;
+}
+
+bool breaksOrHidesText(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0) || c == QChar(0x2028)
+            || c == QChar(0x2029) || c.isSurrogate();
+    });
+}
+
+} // namespace
+
+class tst_names : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void oneLineName_data();
+    void oneLineName();
+    void folderListShowsEachNameOnOneLine();
+    void driveListShowsEachNameOnOneLine();
+    void showNamesAPictureWithABackslash();
+
+    void pathNoHostCanHoldIsRefused_data();
+    void pathNoHostCanHoldIsRefused();
+};
+
+void tst_names::initTestCase()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void tst_names::oneLineName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain") << "Holiday 2024"
+                           << "Holiday 2024";
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("line feed") << "new\nline" << QStringLiteral("new\u2424line");
+    QTest::newRow("carriage return and line feed") << "a\r\nb" << QStringLiteral("a\u240d\u2424b");
+    QTest::newRow("tab") << "a\tb" << QStringLiteral("a\u2409b");
+    QTest::newRow("NUL and bell") << QString(QChar(0)) + u"\a"_qs << QStringLiteral("\u2400\u2407");
+    QTest::newRow("unit separator") << "\x1f" << QStringLiteral("\u241f");
+    QTest::newRow("delete") << "\x7f" << QStringLiteral("\u2421");
+    QTest::newRow("next line") << QStringLiteral("a\u0085b") << QStringLiteral("a\u2424b");
+    QTest::newRow("line and paragraph separators") << QStringLiteral("\u2028\u2029") << QStringLiteral("\u2424\u2424");
+    QTest::newRow("other C1 control") << QStringLiteral("\u009b") << QStringLiteral("\ufffd");
+    QTest::newRow("stray bytes") << QString(QChar(0xDCE9)) + QChar(0xDCFF) << QStringLiteral("\ufffd\ufffd");
+    QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) + u"x"_qs << QStringLiteral("\ufffdx");
+    QTest::newRow("character beyond the basic plane")
+        << QString::fromUcs4(U"\U0001F4AF", 1) << QString::fromUcs4(U"\U0001F4AF", 1);
+    QTest::newRow("letters, space and the backslash stand-in")
+        << QStringLiteral("caf\u00e9 \u00a0back\u29f5slash") << QStringLiteral("caf\u00e9 \u00a0back\u29f5slash");
+}
+
+void tst_names::oneLineName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+
+    QCOMPARE(platform::oneLineName(name), shown);
+}
+
+void tst_names::folderListShowsEachNameOnOneLine()
+{
+    TestServices t;
+    const QString pics = t.host(t.makeFolder(QStringLiteral("C:\\pics")));
+    for (const char *name : {"new\nline", "tab\there", "bell\a", "plain"})
+        QVERIFY(QDir().mkpath(pics + u'/' + QString::fromLatin1(name)));
+    QVERIFY(QDir().mkpath(pics + QStringLiteral("/new\nline/inside\r")));
+
+    FolderList list(t.fileSystem, nullptr);
+    list.setPath(QStringLiteral("C:\\pics"));
+    QStringList texts = rowTexts(list);
+    QCOMPARE(texts,
+        (QStringList{u"c:\\"_qs,
+            u"pics"_qs,
+            QStringLiteral("bell\u2407"),
+            QStringLiteral("new\u2424line"),
+            u"plain"_qs,
+            QStringLiteral("tab\u2409here")}));
+
+    // The row opens the folder of the real name, and the chain down to it is drawn the same way.
+    QListWidgetItem *marked = list.item(int(texts.indexOf(QStringLiteral("new\u2424line"))));
+    emit list.itemActivated(marked);
+    QCOMPARE(list.path(), QStringLiteral("C:\\pics\\new\nline"));
+    texts = rowTexts(list);
+    QCOMPARE(
+        texts, (QStringList{u"c:\\"_qs, u"pics"_qs, QStringLiteral("new\u2424line"), QStringLiteral("inside\u240d")}));
+    for (const QString &text : texts)
+        QVERIFY2(!breaksOrHidesText(text), qPrintable(text));
+    qInfo("line breaks, tabs and other control characters drawn as visible marks on one row; the marked row opens "
+          "the folder of its real name");
+}
+
+void tst_names::driveListShowsEachNameOnOneLine()
+{
+    TestServices t;
+    platform::FileSystem fileSystem({{u'C', QFile::encodeName(t.host(QStringLiteral("C:\\"))), u"/"_qs},
+                                        {u'D', "/nonexistent-card", u"two\nlines"_qs},
+                                        {u'E', "/nonexistent-stick", QString(QChar(0xDCE9)) + u"\x7f"_qs}},
+        QFile::encodeName(t.host(QStringLiteral("C:\\"))),
+        QFile::encodeName(t.host(QStringLiteral("C:\\"))));
+
+    const DriveList list(fileSystem, nullptr);
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i)
+        texts.append(list.itemText(i));
+    qInfo("volume names with a line break, a stray byte or DEL listed on one line each");
+    QCOMPARE(
+        texts, (QStringList{u"c: [/]"_qs, QStringLiteral("d: [two\u2424lines]"), QStringLiteral("e: [\ufffd\u2421]")}));
+}
+
+void tst_names::showNamesAPictureWithABackslash()
+{
+    TestServices t;
+    const QString folder = t.host(t.makeFolder(QStringLiteral("C:\\dir\u29F5with")));
+    QCOMPARE(folder, t.host(QStringLiteral("C:\\")) + u"/dir\\with"_qs);
+    QVERIFY(writePicture(folder + u"/back\\slash.jpg"_qs, QSize(40, 30)));
+
+    frmMain w(t.services);
+    w.Form_Load();
+    w.Dir1->setPath(QStringLiteral("C:\\dir\u29F5with"));
+    QCOMPARE(w.lblInfo->text().split(u"\r\n"_qs).last(), u"1 Images"_qs);
+    w.chkShowFile->setChecked(true);
+    w.cmdBegin_Click();
+    Form1 *show = w.showWindow();
+    QVERIFY(show && !show->isUnloaded());
+    QCOMPARE(show->picCount, 1);
+    QVERIFY(!show->Image1->isHidden()); // opened and shown
+    QCOMPARE(show->lblFileName->text(), QStringLiteral("C:\\dir\u29F5with\r\nback\u29F5slash.jpg"));
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+    show->Form_DblClick();
+    qInfo("counted, listed, opened and named with U+29F5 for each backslash");
+}
+
+void tst_names::pathNoHostCanHoldIsRefused_data()
+{
+    QTest::addColumn<QString>("how"); // "typed", "stored" through the settings store, or "file" bytes as they are
+    QTest::addColumn<QString>("path");
+
+    const QString nul(QChar(0));
+    for (const QString &how : {u"typed"_qs, u"stored"_qs, u"file"_qs}) {
+        QTest::addRow("%s: NUL before a folder", qPrintable(how)) << how << u"C:\\photos"_qs + nul + u"\\trip"_qs;
+        QTest::addRow("%s: NUL at the end", qPrintable(how)) << how << u"C:\\photos"_qs + nul;
+    }
+    // A settings file cannot carry a lone surrogate: only typing can.
+    QTest::addRow("typed: lone high surrogate") << u"typed"_qs << u"C:\\photos"_qs + QChar(0xD800);
+    QTest::addRow("typed: lone low surrogate") << u"typed"_qs << u"C:\\photos"_qs + QChar(0xDC20);
+}
+
+void tst_names::pathNoHostCanHoldIsRefused()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, path);
+
+    // C:\photos exists, so a path cut at the bad character would open it.
+    TestServices t;
+    t.makeFolder(QStringLiteral("C:\\photos\\trip"));
+    t.makeFolder(QStringLiteral("C:\\start"));
+    if (how == u"stored") {
+        t.settings.write(u"ZelViredIdo"_qs, u"StartUp"_qs, u"Path"_qs, path);
+        t.settings.write(u"ZelViredIdo"_qs, u"StartUp"_qs, u"Interval"_qs, u"3"_qs);
+    } else if (how == u"file") {
+        const QString file = t.settings.filePath(u"ZelViredIdo"_qs);
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("[StartUp]\nPath=" + path.toUtf8() + "\nInterval=3\n");
+    }
+    if (how != u"typed")
+        QCOMPARE(t.settings.read(u"ZelViredIdo"_qs, u"StartUp"_qs, u"Path"_qs), path);
+
+    frmMain w(t.services);
+    w.Form_Load();
+    if (how == u"typed") {
+        w.Dir1->setPath(QStringLiteral("C:\\start"));
+        w.txtJump->setText(path);
+        w.txtJump_KeyPress(keyEnter);
+        QCOMPARE(w.Dir1->path(), QStringLiteral("C:\\start"));
+        QCOMPARE(w.txtJump->text(), QStringLiteral("C:\\start"));
+    } else {
+        QCOMPARE(w.Dir1->path(), QStringLiteral("C:\\")); // the folder it started in
+        QCOMPARE(w.Text1->text(), QStringLiteral("3")); // the other values still come back
+    }
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+    qInfo("refused as a bad file name, silently: the folder list stayed at %s", qPrintable(w.Dir1->path()));
+}
+
+QTEST_MAIN(tst_names)
+#include "tst_names.moc"
