@@ -2,6 +2,7 @@
 
 #include "DriveList.h"
 #include "FolderList.h"
+#include "PopUpEscape.h"
 #include "catalogue/Form2.h"
 #include "catalogue/modConvienient.h"
 #include "checkValue.h"
@@ -190,8 +191,9 @@ void frmMain::connectHandlers()
     connect(Drive1, &QComboBox::currentIndexChanged, this, &frmMain::Drive1_Change);
     connect(Dir1, &FolderList::pathChanged, this, &frmMain::Dir1_Change);
     connect(chkSubDirs, &QCheckBox::clicked, this, &frmMain::chkSubDirs_Click);
-    // Exit is the window's cancel button.
+    // Exit is the window's cancel button, unless Escape closes a pop-up.
     connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, cmdEnd, &QPushButton::click);
+    new PopUpEscape(this);
     Text1->installEventFilter(this);
     txtJump->installEventFilter(this);
 }

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 namespace
 {
@@ -130,6 +132,10 @@ private slots:
     void clickIntoJumpBoxSelectsAll();
     void startLaunchesShow_data();
     void startLaunchesShow();
+
+    // Pop-ups of the control window
+    void escapeClosesOpenPopUpOnly_data();
+    void escapeClosesOpenPopUpOnly();
 };
 
 void tst_controlWindow::initTestCase()
@@ -920,6 +926,60 @@ void tst_controlWindow::startLaunchesShow()
     w.showWindow()->Form_DblClick();
     QTRY_VERIFY(w.isVisible());
     QCOMPARE(t.programEnd.ends, 0);
+}
+
+void tst_controlWindow::escapeClosesOpenPopUpOnly_data()
+{
+    QTest::addColumn<QString>("popUp");
+    QTest::newRow("drive drop-down opened by code") << "drop-down";
+    QTest::newRow("drive drop-down opened by Alt+Down") << "alt+down";
+    QTest::newRow("tool tip of Exit") << "tool tip";
+    QTest::newRow("context menu of the jump box") << "jump menu";
+    QTest::newRow("context menu of the delay box") << "delay menu";
+}
+
+// An open pop-up takes Escape to close itself; only the next Escape ends the program. The keys go where the window
+// system sends them: to the window that has the keyboard focus, which a pop-up never takes from it.
+void tst_controlWindow::escapeClosesOpenPopUpOnly()
+{
+    QFETCH(QString, popUp);
+    TestServices t;
+    frmMain w(t.services);
+    w.Form_Load();
+    QVERIFY(activate(w));
+
+    const auto isOpen = [&] {
+        return popUp == u"tool tip" ? QToolTip::isVisible() : QApplication::activePopupWidget() != nullptr;
+    };
+    if (popUp == u"drop-down") {
+        static_cast<QComboBox *>(w.Drive1)->showPopup();
+    } else if (popUp == u"alt+down") {
+        w.Drive1->setFocus();
+        QTest::keyClick(w.windowHandle(), Qt::Key_Down, Qt::AltModifier);
+    } else if (popUp == u"tool tip") {
+        QToolTip::showText(w.cmdEnd->mapToGlobal(w.cmdEnd->rect().center()), w.cmdEnd->toolTip(), w.cmdEnd);
+    } else {
+        QLineEdit *box = popUp == u"jump menu" ? w.txtJump : w.Text1;
+        box->setFocus();
+        QContextMenuEvent menu(
+            QContextMenuEvent::Keyboard, box->rect().center(), box->mapToGlobal(box->rect().center()));
+        QCoreApplication::sendEvent(box, &menu);
+    }
+    QTRY_VERIFY(isOpen());
+
+    QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!isOpen());
+    QCoreApplication::processEvents();
+    QCOMPARE(t.programEnd.ends, 0);
+    QVERIFY(w.isVisible());
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+
+    // Nothing is open any more: Escape is Exit again. (The offscreen platform may leave the focus with a pop-up that
+    // has closed; a desktop gives it back to the control window.)
+    w.activateWindow();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), w.windowHandle());
+    QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
+    QTRY_COMPARE(t.programEnd.ends, 1);
 }
 
 QTEST_MAIN(tst_controlWindow)
