@@ -1,5 +1,6 @@
 #include "frmMain.h"
 
+#include "CheckBox.h"
 #include "DriveList.h"
 #include "FolderList.h"
 #include "PopUpEscape.h"
@@ -80,7 +81,7 @@ void frmMain::createControls()
         member->setAccessibleDescription(tip.isEmpty() ? member->accessibleName() : tip);
     };
     const auto checkBox = [&](QCheckBox *&member, const char *name, const QString &caption) {
-        member = new QCheckBox(caption, this);
+        member = new CheckBox(caption, this);
         member->setObjectName(QLatin1String(name));
         member->setAccessibleName(caption);
         member->setAccessibleDescription(caption);

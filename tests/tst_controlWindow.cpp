@@ -136,6 +136,10 @@ private slots:
     // Pop-ups of the control window
     void escapeClosesOpenPopUpOnly_data();
     void escapeClosesOpenPopUpOnly();
+
+    // Check boxes
+    void userTogglesOnlyUncheckedAndChecked_data();
+    void userTogglesOnlyUncheckedAndChecked();
 };
 
 void tst_controlWindow::initTestCase()
@@ -980,6 +984,44 @@ void tst_controlWindow::escapeClosesOpenPopUpOnly()
     QTRY_COMPARE(QGuiApplication::focusWindow(), w.windowHandle());
     QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
     QTRY_COMPARE(t.programEnd.ends, 1);
+}
+
+void tst_controlWindow::userTogglesOnlyUncheckedAndChecked_data()
+{
+    QTest::addColumn<int>("restored");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QList<int>>("values"); // after each of three presses
+
+    QTest::newRow("greyed, clicked") << 2 << "click" << QList<int>{1, 0, 1};
+    QTest::newRow("greyed, Space") << 2 << "space" << QList<int>{1, 0, 1};
+    QTest::newRow("checked, clicked") << 1 << "click" << QList<int>{0, 1, 0};
+    QTest::newRow("unchecked, Space") << 0 << "space" << QList<int>{1, 0, 1};
+}
+
+// Greyed is a value only the settings bring back; the user's presses never make it.
+void tst_controlWindow::userTogglesOnlyUncheckedAndChecked()
+{
+    QFETCH(int, restored);
+    QFETCH(QString, how);
+    QFETCH(QList<int>, values);
+    TestServices t;
+    frmMain w(t.services);
+    w.Form_Load();
+    QVERIFY(activate(w));
+
+    for (QCheckBox *box : {w.chkRandom, w.chkRemember, w.chkShowFile, w.chkShowNum, w.chkShowHelp, w.chkSubDirs}) {
+        setCheckValue(box, restored);
+        box->setFocus();
+        QList<int> seen;
+        for (int press = 0; press < 3; ++press) {
+            if (how == u"click")
+                QTest::mouseClick(box, Qt::LeftButton);
+            else
+                QTest::keyClick(box, Qt::Key_Space);
+            seen.append(checkValue(box));
+        }
+        QVERIFY2(seen == values, qPrintable(box->objectName()));
+    }
 }
 
 QTEST_MAIN(tst_controlWindow)
