@@ -274,7 +274,7 @@ void frmMain::restoreSettings()
     skipOnError([&] {
         setCheckValue(chkRemember, stored->remember);
     });
-    Text1->setText(QString::number(stored->interval));
+    Text1->setText(stored->interval);
     skipOnError([&] {
         setCheckValue(chkRandom, stored->random);
     });
