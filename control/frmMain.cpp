@@ -4,6 +4,7 @@
 #include "DriveList.h"
 #include "FolderList.h"
 #include "PopUpEscape.h"
+#include "bringForward.h"
 #include "catalogue/Form2.h"
 #include "catalogue/modConvienient.h"
 #include "checkValue.h"
@@ -195,6 +196,10 @@ void frmMain::connectHandlers()
     // Exit is the window's cancel button, unless Escape closes a pop-up.
     connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, cmdEnd, &QPushButton::click);
     new PopUpEscape(this);
+    // A refused start: the window the user works with comes forward, the show's while one runs.
+    connect(&services.instanceLock, &platform::InstanceLock::activationRequested, this, [this] {
+        bringForward({progressForm.get(), showForm.get(), this});
+    });
     Text1->installEventFilter(this);
     txtJump->installEventFilter(this);
 }
@@ -240,6 +245,7 @@ void frmMain::Form_Load()
                                                   "Please close the original before running another.\r\n\n"
                                                   "If the application has stopped responding use [CTRL] + [ALT] + "
                                                   "[DELETE] to end it."));
+        services.instanceLock.requestActivation(); // the running instance comes forward
         services.programEnd.endNow();
         return;
     }

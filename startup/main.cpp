@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
         QFile::encodeName(QCoreApplication::applicationDirPath()));
     fileSystem.followMounts();
     platform::SettingsStore settings(platform::SettingsStore::defaultFolder());
-    platform::InstanceLock instanceLock(platform::InstanceLock::defaultPath());
+    platform::InstanceLock instanceLock(platform::InstanceLock::defaultName());
     platform::QtMessageBoxes messageBoxes;
     platform::MousePointer mousePointer;
     platform::Yield yield;

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -21,7 +22,13 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
 #include <QToolTip>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace
 {
@@ -92,6 +99,10 @@ private slots:
     // Life cycle
     void secondInstanceIsRefusedWithoutTouchingTheStore();
     void firstInstanceHoldsTheLock();
+    void lockHoldsWhateverSitsAtItsPath_data();
+    void lockHoldsWhateverSitsAtItsPath();
+    void refusedStartBringsTheRunningWindowForward_data();
+    void refusedStartBringsTheRunningWindowForward();
     void aboutShowsFourParagraphs();
     void exitEndsTheProgram_data();
     void exitEndsTheProgram();
@@ -205,6 +216,134 @@ void tst_controlWindow::firstInstanceHoldsTheLock()
 
     platform::InstanceLock later(t.root.filePath(QStringLiteral("zel.lock")));
     QVERIFY(later.previousInstanceRunning());
+}
+
+void tst_controlWindow::lockHoldsWhateverSitsAtItsPath_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to a folder elsewhere") << "link";
+    QTest::newRow("a link that leads nowhere") << "dangling";
+    QTest::newRow("a socket") << "socket";
+    QTest::newRow("a file nobody may open") << "locked file";
+}
+
+// Nothing a user (or anything else) puts where a lock file would be lets a second instance run beside the first.
+void tst_controlWindow::lockHoldsWhateverSitsAtItsPath()
+{
+    QFETCH(QString, what);
+    TestServices t;
+    const QString path = t.root.filePath(QStringLiteral("zel.lock"));
+    const QByteArray host = QFile::encodeName(path);
+    if (what == u"folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (what == u"fifo") {
+        QCOMPARE(::mkfifo(host.constData(), 0600), 0);
+    } else if (what == u"link") {
+        QVERIFY(QDir().mkpath(t.root.filePath(QStringLiteral("elsewhere"))));
+        QCOMPARE(::symlink("elsewhere", host.constData()), 0);
+    } else if (what == u"dangling") {
+        QCOMPARE(::symlink("/nonexistent/folder/zel.lock", host.constData()), 0);
+    } else if (what == u"socket") {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(host.size() < qsizetype(sizeof address.sun_path));
+        std::memcpy(address.sun_path, host.constData(), size_t(host.size()));
+        QCOMPARE(::bind(s, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        ::close(s);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(::chmod(host.constData(), 0), 0);
+    }
+    struct stat before {
+    };
+    QCOMPARE(::lstat(host.constData(), &before), 0);
+
+    frmMain first(t.services);
+    first.Form_Load();
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+    QVERIFY(first.isVisible());
+    platform::InstanceLock second(path);
+    QVERIFY(second.previousInstanceRunning());
+    first.close();
+    QCOMPARE(t.programEnd.ends, 1);
+
+    // What sat there is left as it was.
+    struct stat after {
+    };
+    QCOMPARE(::lstat(host.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+}
+
+void tst_controlWindow::refusedStartBringsTheRunningWindowForward_data()
+{
+    QTest::addColumn<bool>("showRuns");
+    QTest::newRow("the control window") << false;
+    QTest::newRow("the show window while a show runs") << true;
+}
+
+// A second start is refused with its message; after OK, the running instance's window comes forward.
+void tst_controlWindow::refusedStartBringsTheRunningWindowForward()
+{
+    QFETCH(bool, showRuns);
+    TestServices t;
+    const QString folder = QStringLiteral("D:\\show");
+    writeFiles(t, folder, {"only.jpg"});
+    frmMain first(t.services);
+    first.Form_Load();
+    QWidget *expected = &first;
+    if (showRuns) {
+        first.Dir1->setPath(folder);
+        first.cmdBegin_Click();
+        QVERIFY(first.showWindow());
+        QTRY_VERIFY(first.showWindow()->isVisible());
+        expected = first.showWindow();
+    }
+    // The user has gone on to another window.
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    QVERIFY(activate(other));
+
+    // The refused start: services of its own, with the same lock.
+    TestServices later;
+    platform::InstanceLock sameLock(t.root.filePath(QStringLiteral("zel.lock")));
+    platform::Services services{later.fileSystem,
+        later.settings,
+        sameLock,
+        later.messageBoxes,
+        later.mousePointer,
+        later.yield,
+        later.clock,
+        later.random,
+        later.screen,
+        later.programEnd,
+        later.screenSaver};
+    bool forwardWhileBoxOpen = false;
+    later.messageBoxes.onShow = [&](const RecordingMessageBoxes::Message &) {
+        QCoreApplication::processEvents();
+        forwardWhileBoxOpen = QApplication::activeWindow() != &other;
+    };
+    frmMain second(services);
+    second.Form_Load();
+    QCOMPARE(later.messageBoxes.messages.size(), 1);
+    QCOMPARE(later.programEnd.ends, 1);
+    QVERIFY(!second.isVisible());
+
+    QTRY_COMPARE(QApplication::activeWindow(), expected);
+    QVERIFY(!forwardWhileBoxOpen); // only after OK
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+    if (showRuns) {
+        QVERIFY(!first.isVisible());
+        first.showWindow()->Form_DblClick();
+        QTRY_VERIFY(first.isVisible());
+    }
+    QCOMPARE(t.programEnd.ends, 0);
 }
 
 void tst_controlWindow::aboutShowsFourParagraphs()

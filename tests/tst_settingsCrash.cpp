@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -270,7 +271,7 @@ void tst_settingsCrash::staleInstanceLockIsTakenOver()
         QVERIFY(second.previousInstanceRunning()); // the first one lives
     }
     QVERIFY(killAndReap(child));
-    QVERIFY(QFile::exists(path)); // a kill leaves its lock behind
+    QVERIFY(!QFileInfo::exists(path)); // the lock is no file: a kill leaves nothing behind
 
     platform::InstanceLock next(path);
     QVERIFY(!next.previousInstanceRunning());
