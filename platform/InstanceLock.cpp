@@ -51,8 +51,9 @@ InstanceLock::~InstanceLock()
 
 QString InstanceLock::defaultName()
 {
-    // Per user, not per session or per display: two logins of one user share the settings file.
-    return QStringLiteral("ZelViredIdo-%1").arg(::getuid());
+    // Per user, not per session or display: every login of a user has the same runtime folder. Naming the folder
+    // too keeps apart runs that were given a private one (a test's), as a lock file inside it did.
+    return QStringLiteral("ZelViredIdo-%1%2").arg(::getuid()).arg(qEnvironmentVariable("XDG_RUNTIME_DIR"));
 }
 
 bool InstanceLock::previousInstanceRunning()

@@ -23,7 +23,7 @@ public:
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
-    /// The program's lock for the user running it.
+    /// The program's lock for the user running it and the user's runtime folder.
     [[nodiscard]] static QString defaultName();
 
     /// True when another running instance holds the lock; otherwise this instance takes it. When the system gives no
