@@ -14,6 +14,7 @@
 #include "platform/ProgramEnd.h"
 #include "platform/RuntimeError.h"
 #include "platform/Screen.h"
+#include "platform/ScreenSaver.h"
 #include "platform/Services.h"
 #include "platform/Twips.h"
 #include "platform/Yield.h"
@@ -316,7 +317,8 @@ void frmMain::Form_Unload()
     if (checkValue(chkRemember) == 1)
         skipOnError([&] {
             saveSettings();
-        }); // a failing write ends the save there; the program still ends
+        }); // a failing save leaves the file as it was; the program still ends
+    services.screenSaver.release(); // an end during a show, by a signal or the session's end
     services.programEnd.endNow();
 }
 

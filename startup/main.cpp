@@ -9,6 +9,7 @@
 #include "platform/Screen.h"
 #include "platform/ScreenSaver.h"
 #include "platform/Services.h"
+#include "platform/SessionEnd.h"
 #include "platform/SettingsStore.h"
 #include "platform/Yield.h"
 #include "startup/frmSplash.h"
@@ -69,10 +70,21 @@ int main(int argc, char *argv[])
         screenSaver};
 
     std::unique_ptr<frmMain> controlWindow;
+    bool controlWindowLoaded = false;
+    // A signal or the session's end unloads the control window as Exit does; before it is loaded nothing is the
+    // user's yet, and the program just ends.
+    platform::SessionEnd sessionEnd;
+    QObject::connect(&sessionEnd, &platform::SessionEnd::endRequested, &app, [&] {
+        if (controlWindowLoaded)
+            controlWindow->cmdEnd_Click();
+        else
+            programEnd.endNow();
+    });
     frmSplash splash(services, [&] {
         controlWindow = std::make_unique<frmMain>(services);
         screen.follow(controlWindow.get());
         controlWindow->Form_Load();
+        controlWindowLoaded = true;
     });
     splash.Form_Load();
     return QApplication::exec();

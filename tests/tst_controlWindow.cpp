@@ -2,6 +2,7 @@
 #include "control/FolderList.h"
 #include "control/checkValue.h"
 #include "control/frmMain.h"
+#include "platform/SessionEnd.h"
 #include "show/Form1.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
@@ -24,6 +25,7 @@
 #include <QTest>
 
 #include <QToolTip>
+#include <csignal>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -106,6 +108,8 @@ private slots:
     void aboutShowsFourParagraphs();
     void exitEndsTheProgram_data();
     void exitEndsTheProgram();
+    void signalsEndAsExitDoes_data();
+    void signalsEndAsExitDoes();
 
     // Layout
     void controls_data();
@@ -413,6 +417,60 @@ void tst_controlWindow::exitEndsTheProgram()
     QCoreApplication::processEvents();
     QCOMPARE(t.programEnd.ends, 1);
     QVERIFY(t.messageBoxes.messages.isEmpty());
+}
+
+void tst_controlWindow::signalsEndAsExitDoes_data()
+{
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<int>("remember");
+    QTest::addColumn<bool>("showRuns");
+
+    QTest::newRow("SIGTERM") << QList<int>{SIGTERM} << 1 << false;
+    QTest::newRow("SIGHUP") << QList<int>{SIGHUP} << 1 << false;
+    QTest::newRow("SIGINT") << QList<int>{SIGINT} << 1 << false;
+    QTest::newRow("SIGTERM, Remember Settings unchecked") << QList<int>{SIGTERM} << 0 << false;
+    QTest::newRow("SIGTERM during a show") << QList<int>{SIGTERM} << 1 << true;
+    QTest::newRow("a second signal while ending") << QList<int>{SIGTERM, SIGINT} << 1 << false;
+}
+
+// The system or the session ending the program is Exit: the settings are saved when "Remember Settings" is checked,
+// the screen saver is given back, and the program ends once.
+void tst_controlWindow::signalsEndAsExitDoes()
+{
+    QFETCH(QList<int>, sent);
+    QFETCH(int, remember);
+    QFETCH(bool, showRuns);
+    TestServices t;
+    const QString folder = QStringLiteral("D:\\show");
+    writeFiles(t, folder, {"only.jpg"});
+    frmMain w(t.services);
+    w.Form_Load();
+    platform::SessionEnd sessionEnd;
+    connect(&sessionEnd, &platform::SessionEnd::endRequested, &w, &frmMain::cmdEnd_Click); // as the program does
+    w.Dir1->setPath(folder);
+    w.Text1->setText(QStringLiteral("0.25"));
+    setCheckValue(w.chkRemember, remember);
+    if (showRuns) {
+        w.cmdBegin_Click();
+        QVERIFY(w.showWindow());
+        QTRY_VERIFY(w.showWindow()->isVisible());
+        QVERIFY(t.screenSaver.held);
+        QVERIFY(!w.isVisible());
+    }
+
+    for (int number : sent)
+        QCOMPARE(::raise(number), 0);
+    QTRY_COMPARE(t.programEnd.ends, 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(t.programEnd.ends, 1);
+    QVERIFY(!t.screenSaver.held);
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+    const QString interval =
+        t.settings.read(QStringLiteral("ZelViredIdo"), QStringLiteral("StartUp"), QStringLiteral("Interval"));
+    QCOMPARE(interval, remember == 1 ? QStringLiteral("0.25") : QString());
+    if (remember == 1)
+        QCOMPARE(
+            t.settings.read(QStringLiteral("ZelViredIdo"), QStringLiteral("StartUp"), QStringLiteral("Path")), folder);
 }
 
 void tst_controlWindow::controls_data()
