@@ -23,6 +23,7 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::IniDocument;
@@ -254,6 +255,7 @@ private slots:
     void saveKeepsTheFileMode();
     void readOnlyFileIsLeftAlone_data();
     void readOnlyFileIsLeftAlone();
+    void fileThisUserMayNotWriteIsLeftAlone();
     void fractionalDelayComesBack_data();
     void fractionalDelayComesBack();
 };
@@ -1173,6 +1175,45 @@ void tst_settings::readOnlyFileIsLeftAlone()
     }
     QCOMPARE(QDir(QFileInfo(f.iniPath()).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{QStringLiteral("ZelViredIdo.ini")});
+}
+
+// An ordinary user whose settings file is another's (made by root, readable by all) may not write it, though the
+// folder would let the program put a new file in its place: it is left alone too.
+void tst_settings::fileThisUserMayNotWriteIsLeftAlone()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root can give the folders to an ordinary user");
+    constexpr uid_t nobody = 65534;
+    Fixture f;
+    f.store(fullStore);
+    const QByteArray file = QFile::encodeName(f.iniPath());
+    QCOMPARE(::chmod(file.constData(), 0644), 0);
+    const QString appFolder = QFileInfo(f.iniPath()).path();
+    const QString storeFolder = QFileInfo(appFolder).path();
+    for (const QString &folder : {f.t.root.path(), storeFolder, appFolder})
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), nobody, nobody), 0);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(3);
+        try {
+            platform::SettingsStore(storeFolder)
+                .write(app, QStringLiteral("StartUp"), QStringLiteral("Interval"), QStringLiteral("4"));
+        } catch (const platform::RuntimeError &error) {
+            ::_exit(error.description().contains(QStringLiteral("read-only")) ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    QVERIFY(child > 0);
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QStringLiteral("status %1").arg(status)));
+    QCOMPARE(f.stored(), fullStore);
+    struct stat info {
+    };
+    QCOMPARE(::stat(file.constData(), &info), 0);
+    QCOMPARE(info.st_uid, uid_t(0));
 }
 
 void tst_settings::fractionalDelayComesBack_data()
