@@ -1,7 +1,10 @@
 #include "frmMain.h"
 
+#include "CheckBox.h"
 #include "DriveList.h"
 #include "FolderList.h"
+#include "PopUpEscape.h"
+#include "bringForward.h"
 #include "catalogue/Form2.h"
 #include "catalogue/modConvienient.h"
 #include "checkValue.h"
@@ -11,6 +14,7 @@
 #include "platform/ProgramEnd.h"
 #include "platform/RuntimeError.h"
 #include "platform/Screen.h"
+#include "platform/ScreenSaver.h"
 #include "platform/Services.h"
 #include "platform/Twips.h"
 #include "platform/Yield.h"
@@ -83,7 +87,7 @@ void frmMain::createControls()
         member->setAccessibleDescription(tip.isEmpty() ? member->accessibleName() : tip);
     };
     const auto checkBox = [&](QCheckBox *&member, const char *name, const QString &caption) {
-        member = new QCheckBox(caption, this);
+        member = new CheckBox(caption, this);
         member->setObjectName(QLatin1String(name));
         member->setAccessibleName(caption);
         member->setAccessibleDescription(caption);
@@ -194,8 +198,13 @@ void frmMain::connectHandlers()
     connect(Drive1, &QComboBox::currentIndexChanged, this, &frmMain::Drive1_Change);
     connect(Dir1, &FolderList::pathChanged, this, &frmMain::Dir1_Change);
     connect(chkSubDirs, &QCheckBox::clicked, this, &frmMain::chkSubDirs_Click);
-    // Exit is the window's cancel button.
+    // Exit is the window's cancel button, unless Escape closes a pop-up.
     connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, cmdEnd, &QPushButton::click);
+    new PopUpEscape(this);
+    // A refused start: the window the user works with comes forward, the show's while one runs.
+    connect(&services.instanceLock, &platform::InstanceLock::activationRequested, this, [this] {
+        bringForward({progressForm.get(), showForm.get(), this});
+    });
     Text1->installEventFilter(this);
     txtJump->installEventFilter(this);
 }
@@ -281,6 +290,7 @@ void frmMain::Form_Load()
                                                   "Please close the original before running another.\r\n\n"
                                                   "If the application has stopped responding use [CTRL] + [ALT] + "
                                                   "[DELETE] to end it."));
+        services.instanceLock.requestActivation(); // the running instance comes forward
         services.programEnd.endNow();
         return;
     }
@@ -315,7 +325,7 @@ void frmMain::restoreSettings()
     skipOnError([&] {
         setCheckValue(chkRemember, stored->remember);
     });
-    Text1->setText(QString::number(stored->interval));
+    Text1->setText(stored->interval);
     skipOnError([&] {
         setCheckValue(chkRandom, stored->random);
     });
@@ -353,7 +363,8 @@ void frmMain::Form_Unload()
     if (checkValue(chkRemember) == 1)
         skipOnError([&] {
             saveSettings();
-        }); // a failing write ends the save there; the program still ends
+        }); // a failing save leaves the file as it was; the program still ends
+    services.screenSaver.release(); // an end during a show, by a signal or the session's end
     services.programEnd.endNow();
 }
 

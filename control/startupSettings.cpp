@@ -2,6 +2,7 @@
 
 #include "platform/RuntimeError.h"
 #include "platform/SettingsStore.h"
+#include "platform/iniText.h"
 #include "platform/leadingNumber.h"
 
 namespace startupSettings
@@ -22,7 +23,14 @@ std::optional<StoredValues> restore(const platform::SettingsStore &store)
         }
     };
     number(QStringLiteral("Remember"), values.remember);
-    number(QStringLiteral("Interval"), values.interval);
+    try {
+        // A delay of 0.25 s must come back as it went; only the range is judged on the rounded number.
+        const double interval = platform::leadingNumber(store.read(application, section, QStringLiteral("Interval")));
+        (void)platform::toInteger16(interval);
+        values.interval = platform::decimalText(interval);
+    } catch (const platform::RuntimeError &) {
+        failed = true;
+    }
     number(QStringLiteral("Random"), values.random);
     number(QStringLiteral("SFileName"), values.showFileName);
     number(QStringLiteral("SNumber"), values.showNumber);
@@ -35,17 +43,19 @@ std::optional<StoredValues> restore(const platform::SettingsStore &store)
 
 void save(platform::SettingsStore &store, const SavedValues &values)
 {
-    const auto write = [&](const QString &key, const QString &value) {
-        store.write(application, section, key, value);
+    const auto number = [](int value) {
+        return QString::number(value);
     };
-    write(QStringLiteral("Path"), values.path);
-    write(QStringLiteral("Interval"), values.interval.isEmpty() ? QStringLiteral("1") : values.interval);
-    write(QStringLiteral("Remember"), QString::number(values.remember));
-    write(QStringLiteral("Random"), QString::number(values.random));
-    write(QStringLiteral("SFileName"), QString::number(values.showFileName));
-    write(QStringLiteral("SNumber"), QString::number(values.showNumber));
-    write(QStringLiteral("sHelp"), QString::number(values.showHelp));
-    write(QStringLiteral("sSubDir"), QString::number(values.subDirectories));
+    store.write(application,
+        section,
+        {{QStringLiteral("Path"), values.path},
+            {QStringLiteral("Interval"), values.interval.isEmpty() ? QStringLiteral("1") : values.interval},
+            {QStringLiteral("Remember"), number(values.remember)},
+            {QStringLiteral("Random"), number(values.random)},
+            {QStringLiteral("SFileName"), number(values.showFileName)},
+            {QStringLiteral("SNumber"), number(values.showNumber)},
+            {QStringLiteral("sHelp"), number(values.showHelp)},
+            {QStringLiteral("sSubDir"), number(values.subDirectories)}});
 }
 
 void forget(platform::SettingsStore &store)

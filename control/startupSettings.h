@@ -19,7 +19,8 @@ inline const QString section = QStringLiteral("StartUp");
 
 struct StoredValues {
     QString path;
-    std::int16_t interval = 0;
+    /// "Interval" as the delay box holds a number: its shortest decimal text ("0.25", "7").
+    QString interval;
     std::int16_t remember = 0;
     std::int16_t random = 0;
     std::int16_t showFileName = 0;
@@ -28,8 +29,9 @@ struct StoredValues {
     std::int16_t subDirectories = 0;
 };
 
-/// The stored values, or nothing when the defaults apply: "Path" empty, or any number out of the 16-bit range.
-/// Each number is read by the leading-number rule and rounded half to even; a missing key reads as 0.
+/// The stored values, or nothing when the defaults apply: "Path" empty, or any number out of the 16-bit range once
+/// rounded half to even. Each number is read by the leading-number rule, a missing key as 0; the check values are
+/// rounded, the delay keeps its fraction.
 [[nodiscard]] std::optional<StoredValues> restore(const platform::SettingsStore &store);
 
 struct SavedValues {
@@ -43,8 +45,8 @@ struct SavedValues {
     int subDirectories = 0;
 };
 
-/// Writes all eight keys in their fixed order ("Interval" is "1" for an empty delay). A failing write throws
-/// RuntimeError and the keys after it are not written.
+/// Writes all eight keys in their fixed order ("Interval" is "1" for an empty delay) in one replacement of the
+/// file. A failure throws RuntimeError and leaves the file as it was.
 void save(platform::SettingsStore &store, const SavedValues &values);
 
 /// Deletes everything the program has stored.

@@ -1,19 +1,46 @@
 #include "InstanceLock.h"
 
-#include <QDir>
+#include <QCryptographicHash>
 #include <QFile>
-#include <QStandardPaths>
+#include <QSocketNotifier>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform
 {
 
-InstanceLock::InstanceLock(QString lockFilePath)
-    : path(std::move(lockFilePath))
+namespace
+{
+
+// The socket address of a name in the abstract namespace: a leading NUL, then the name's bytes (no NUL at the end).
+struct Address {
+    sockaddr_un address{};
+    socklen_t size = 0;
+};
+
+Address addressOf(const QString &name)
+{
+    Address a;
+    a.address.sun_family = AF_UNIX;
+    QByteArray bytes = QFile::encodeName(name);
+    // A name too long for the address (a deep test folder) stands as its digest.
+    constexpr qsizetype room = sizeof a.address.sun_path - 1;
+    if (bytes.size() > room)
+        bytes = "ZelViredIdo-" + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    std::memcpy(a.address.sun_path + 1, bytes.constData(), size_t(bytes.size()));
+    a.size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(bytes.size()));
+    return a;
+}
+
+} // namespace
+
+InstanceLock::InstanceLock(QString lockName)
+    : name(std::move(lockName))
 {
 }
 
@@ -22,36 +49,78 @@ InstanceLock::~InstanceLock()
     release();
 }
 
-QString InstanceLock::defaultPath()
+QString InstanceLock::defaultName()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder + QStringLiteral("/ZelViredIdo.lock");
+    // Per user, not per session or display: every login of a user has the same runtime folder. Naming the folder
+    // too keeps apart runs that were given a private one (a test's), as a lock file inside it did.
+    return QStringLiteral("ZelViredIdo-%1%2").arg(::getuid()).arg(qEnvironmentVariable("XDG_RUNTIME_DIR"));
 }
 
 bool InstanceLock::previousInstanceRunning()
 {
-    if (descriptor >= 0)
+    if (listener >= 0)
         return false;
-    const int file = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (file < 0)
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket < 0)
         return false;
-    if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
-        const bool heldElsewhere = errno == EWOULDBLOCK;
-        ::close(file);
+    const Address a = addressOf(name);
+    // Taking the name is the lock: of two starts at the same moment the system lets exactly one bind it.
+    if (::bind(socket, reinterpret_cast<const sockaddr *>(&a.address), a.size) != 0) {
+        const bool heldElsewhere = errno == EADDRINUSE;
+        ::close(socket);
         return heldElsewhere;
     }
-    descriptor = file;
+    // The name is held from here on; a socket that cannot listen only cannot be asked to come forward.
+    if (::listen(socket, 8) == 0) {
+        requests = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+        connect(requests, &QSocketNotifier::activated, this, &InstanceLock::answerRequests);
+    }
+    listener = socket;
     return false;
+}
+
+void InstanceLock::requestActivation() const
+{
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket < 0)
+        return;
+    const Address a = addressOf(name);
+    // The connection is the request: it waits in the holder's queue even once this end is closed.
+    (void)::connect(socket, reinterpret_cast<const sockaddr *>(&a.address), a.size);
+    ::close(socket);
+}
+
+void InstanceLock::answerRequests()
+{
+    bool asked = false;
+    for (;;) {
+        const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (connection < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            // Out of descriptors, the request would be announced again at once, for ever: stop answering instead.
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                requests->setEnabled(false);
+            break;
+        }
+        // Anyone may connect to a name in the abstract namespace; only the user's own starts may call us forward.
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid())
+            asked = true;
+        ::close(connection);
+    }
+    if (asked)
+        emit activationRequested();
 }
 
 void InstanceLock::release()
 {
-    // The file stays: removing it could let a starting instance lock a file that is no longer the one others open.
-    if (descriptor >= 0)
-        ::close(descriptor);
-    descriptor = -1;
+    delete requests;
+    requests = nullptr;
+    if (listener >= 0)
+        ::close(listener);
+    listener = -1;
 }
 
 } // namespace platform

@@ -1,31 +1,51 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+
+class QSocketNotifier;
 
 namespace platform
 {
 
-/// Tells whether another instance of the program runs, by a lock on a file that the first instance holds. The
-/// system drops the lock with its process, however that ends, so an instance that was killed never refuses the next.
-class InstanceLock
+/// Tells whether another instance of the program runs, and lets a refused start ask that instance to come forward.
+/// The first instance listens on a local socket in the system's abstract namespace under a name of the user's; the
+/// system lets one socket hold a name, needs no file for it and frees it with its process however that ends, so
+/// nothing on the disk can dodge the lock or leave it stale.
+class InstanceLock : public QObject
 {
+    Q_OBJECT
+
 public:
-    explicit InstanceLock(QString lockFilePath);
-    ~InstanceLock();
+    /// name: the lock's name, defaultName() in the program; a test gives each of its runs its own.
+    explicit InstanceLock(QString name);
+    ~InstanceLock() override;
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
-    /// The lock file in the user's runtime folder.
-    [[nodiscard]] static QString defaultPath();
+    /// The program's lock for the user running it and the user's runtime folder.
+    [[nodiscard]] static QString defaultName();
 
-    /// True when another running instance holds the lock; otherwise this instance takes it. When the lock file
-    /// cannot be opened at all, nothing can be told and the answer is false.
+    /// True when another running instance holds the lock; otherwise this instance takes it. When the system gives no
+    /// socket at all (out of descriptors), nothing can be told and the answer is false.
     [[nodiscard]] bool previousInstanceRunning();
+
+    /// Asks the instance that holds the lock to bring its window forward; without an answer, nothing happens. Never
+    /// waits.
+    void requestActivation() const;
+
     void release();
 
+signals:
+    /// A refused start of the same user asked this instance to come forward.
+    void activationRequested();
+
 private:
-    QString path;
-    int descriptor = -1;
+    void answerRequests();
+
+    QString name;
+    int listener = -1;
+    QSocketNotifier *requests = nullptr;
 };
 
 } // namespace platform

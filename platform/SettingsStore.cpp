@@ -7,11 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform
@@ -25,67 +28,155 @@ namespace
     throw RuntimeError(ErrorNumber::PathFileAccess, reason);
 }
 
+QString systemReason(int error = errno)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// The document in the file, empty when there is no file; nullopt when a file is there but cannot be read.
 // A settings file is small; anything larger, or anything but a plain file (a FIFO would block, a device never end),
 // is no settings file of ours.
 constexpr qint64 largestFile = 1024 * 1024;
+// How many symbolic links a settings file may lead through, as the system allows for a path.
+constexpr int mostLinks = 40;
 
-// The document in the file, empty when there is no file; nullopt when a file is there but cannot be read.
-std::optional<IniDocument> load(const QString &path, QString *reason = nullptr)
+/// Closes a descriptor when it goes.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The bytes of the file, empty when there is none; nullopt (with the reason) when something is there that cannot be
+// read as a settings file.
+std::optional<QByteArray> load(const QByteArray &path, QString *reason = nullptr)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return IniDocument{};
-    if (!info.isFile() || info.size() > largestFile) {
+    const auto failed = [&](const QString &why) {
         if (reason)
-            *reason = QStringLiteral("it is not a plain settings file");
+            *reason = why;
         return std::nullopt;
+    };
+    // Not blocking: whatever sits there, opening it must not wait (a FIFO with no writer would).
+    const Descriptor file{::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (file.fd < 0)
+        return errno == ENOENT ? std::optional<QByteArray>(QByteArray()) : failed(systemReason());
+    struct stat info {
+    };
+    if (::fstat(file.fd, &info) != 0)
+        return failed(systemReason());
+    if (!S_ISREG(info.st_mode) || info.st_size > largestFile)
+        return failed(QStringLiteral("it is not a plain settings file"));
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(file.fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failed(systemReason());
+        if (n == 0)
+            break; // shorter than it was a moment ago
+        got += n;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (reason)
-            *reason = file.errorString();
-        return std::nullopt;
-    }
-    return parseIni(file.read(largestFile));
+    bytes.truncate(got);
+    return bytes;
 }
 
-const QString savingInfix = QStringLiteral(".saving-");
-
-// Puts text in place of the file whole or not at all: a temporary file beside it, flushed to the disk, renamed
-// over it.
-void replaceFile(const QString &path, const QByteArray &text)
+QByteArray folderOf(const QByteArray &path)
 {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.first(slash);
+}
+
+// The file a save replaces: the path itself, or the file its symbolic links lead to (which may not exist yet).
+QByteArray linkTarget(QByteArray path)
+{
+    for (int hops = 0; hops <= mostLinks; ++hops) {
+        struct stat info {
+        };
+        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        QByteArray target(qsizetype(info.st_size > 0 ? info.st_size : 4095) + 1, Qt::Uninitialized);
+        const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (n < 0 || n >= target.size())
+            accessError(QStringLiteral("The settings file %1 cannot be written: %2")
+                            .arg(QFile::decodeName(path), systemReason(n < 0 ? errno : ENAMETOOLONG)));
+        target.truncate(n);
+        path = target.startsWith('/') ? target : folderOf(path) + '/' + target;
+    }
+    accessError(
+        QStringLiteral("The settings file %1 cannot be written: %2").arg(QFile::decodeName(path), systemReason(ELOOP)));
+}
+
+const QByteArray savingInfix = ".saving-";
+constexpr qsizetype uniqueLength = 6; // the XXXXXX of mkstemp
+
+// Puts text in place of the file whole or not at all: a temporary file beside it, with the old file's mode, flushed
+// to the disk and renamed over it.
+void replaceFile(const QByteArray &path, const QByteArray &text, const struct stat *old)
+{
+    const QString shownPath = QFile::decodeName(path);
     const auto failed = [&](const QString &reason) {
-        accessError(QStringLiteral("The settings file %1 cannot be written: %2").arg(path, reason));
+        accessError(QStringLiteral("The settings file %1 cannot be written: %2").arg(shownPath, reason));
     };
-    QTemporaryFile file(path + savingInfix + QStringLiteral("XXXXXX"));
-    if (!file.open())
-        failed(file.errorString());
+    QByteArray temporary = path + savingInfix + QByteArray(uniqueLength, 'X');
+    const Descriptor file{::mkostemp(temporary.data(), O_CLOEXEC)};
+    if (file.fd < 0)
+        failed(systemReason());
+    bool done = false;
+    const struct Remove {
+        const QByteArray &name;
+        const bool &done;
+        ~Remove()
+        {
+            if (!done)
+                ::unlink(name.constData());
+        }
+    } removeUnlessDone{temporary, done};
+
     // A write cut short (a full disk) must fail here, before anything replaces the old file.
-    if (file.write(text) != text.size() || !file.flush())
-        failed(file.errorString());
-    if (::fsync(file.handle()) != 0 || ::rename(QFile::encodeName(file.fileName()), QFile::encodeName(path)) != 0)
-        failed(QString::fromLocal8Bit(std::strerror(errno)));
-    file.setAutoRemove(false);
+    for (qsizetype written = 0; written < text.size();) {
+        const ssize_t n = ::write(file.fd, text.constData() + written, size_t(text.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            failed(systemReason(n < 0 ? errno : ENOSPC));
+        written += n;
+    }
+    if (old) {
+        if (::fchmod(file.fd, old->st_mode & 07777) != 0)
+            failed(systemReason());
+        // Only the owner may give a file away; an ordinary user's file stays the user's all the same.
+        if (::fchown(file.fd, old->st_uid, old->st_gid) != 0 && errno != EPERM)
+            failed(systemReason());
+    }
+    if (::fsync(file.fd) != 0 || ::rename(temporary.constData(), path.constData()) != 0)
+        failed(systemReason());
+    done = true;
 }
 
 // A save killed between making its temporary file and the rename leaves that file behind; only one instance of the
 // program runs, so any such file beside ours is a leftover.
-void removeLeftovers(const QString &path)
+void removeLeftovers(const QByteArray &path)
 {
-    const QFileInfo info(path);
-    const QString prefix = info.fileName() + savingInfix;
-    QDir folder = info.dir();
-    for (const QString &name : folder.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
-        if (name.size() == prefix.size() + 6)
-            folder.remove(name);
+    const QByteArray folder = folderOf(path);
+    const QByteArray prefix = path.sliced(path.lastIndexOf('/') + 1) + savingInfix;
+    DIR *listing = ::opendir(folder.constData());
+    if (!listing)
+        return;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArrayView name(entry->d_name);
+        if (name.size() == prefix.size() + uniqueLength && name.startsWith(prefix))
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
     }
+    ::closedir(listing);
 }
 
 } // namespace
@@ -107,10 +198,10 @@ QString SettingsStore::filePath(const QString &application) const
 
 QString SettingsStore::read(const QString &application, const QString &section, const QString &key) const
 {
-    const std::optional<IniDocument> document = load(filePath(application));
-    if (!document)
+    const std::optional<QByteArray> bytes = load(QFile::encodeName(filePath(application)));
+    if (!bytes)
         return {};
-    for (const IniSection &s : *document) {
+    for (const IniSection &s : parseIni(*bytes)) {
         if (!sameName(s.name, section))
             continue;
         for (const IniEntry &entry : s.entries) {
@@ -123,43 +214,38 @@ QString SettingsStore::read(const QString &application, const QString &section, 
 
 void SettingsStore::write(const QString &application, const QString &section, const QString &key, const QString &value)
 {
+    write(application, section, QList<IniEntry>{{key, value}});
+}
+
+void SettingsStore::write(const QString &application, const QString &section, const QList<IniEntry> &entries)
+{
     const QString path = filePath(application);
+    const QString folderPath = QFileInfo(path).path();
+    if (!QDir().mkpath(folderPath))
+        accessError(QStringLiteral("The folder %1 cannot be made.").arg(folderPath));
+
+    const QByteArray target = linkTarget(QFile::encodeName(path));
+    const QString shownTarget = QFile::decodeName(target);
+    struct stat old {
+    };
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    // The user's own say: a file nobody may write (root could) or this user may not write is left as it is.
+    if (exists && S_ISREG(old.st_mode) && ((old.st_mode & 0222) == 0 || ::access(target.constData(), W_OK) != 0))
+        accessError(QStringLiteral("The settings file %1 is read-only.").arg(shownTarget));
     QString reason;
-    std::optional<IniDocument> document = load(path, &reason);
-    if (!document)
-        accessError(QStringLiteral("The settings file %1 cannot be read: %2").arg(path, reason));
+    const std::optional<QByteArray> bytes = load(target, &reason);
+    if (!bytes)
+        accessError(QStringLiteral("The settings file %1 cannot be read: %2").arg(shownTarget, reason));
 
-    auto s = std::find_if(document->begin(), document->end(), [&](const IniSection &x) {
-        return sameName(x.name, section);
-    });
-    if (s == document->end())
-        s = document->insert(document->end(), IniSection{section, {}});
-    // One entry per key: the first of any case takes the new name and value in its place, the others go.
-    auto first = std::find_if(s->entries.begin(), s->entries.end(), [&](const IniEntry &e) {
-        return sameName(e.key, key);
-    });
-    if (first == s->entries.end()) {
-        s->entries.append({key, value});
-    } else {
-        *first = {key, value};
-        const qsizetype keep = first - s->entries.begin();
-        for (qsizetype i = s->entries.size() - 1; i > keep; --i) {
-            if (sameName(s->entries[i].key, key))
-                s->entries.removeAt(i);
-        }
-    }
-
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        accessError(QStringLiteral("The folder %1 cannot be made.").arg(QFileInfo(path).path()));
-    replaceFile(path, formatIni(*document));
-    removeLeftovers(path);
+    replaceFile(target, updateIni(*bytes, section, entries), exists ? &old : nullptr);
+    removeLeftovers(target);
 }
 
 void SettingsStore::deleteApplication(const QString &application)
 {
     const QString path = filePath(application);
     QFile file(path);
-    if (file.exists() && !file.remove())
+    if ((file.exists() || QFileInfo(path).isSymLink()) && !file.remove())
         accessError(QStringLiteral("The settings file %1 cannot be removed: %2").arg(path, file.errorString()));
     QDir().rmdir(QFileInfo(path).path()); // only when nothing else is left in it
 }

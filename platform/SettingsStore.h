@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace platform
 {
 
+struct IniEntry;
+
 /// The per-user store of text settings named application / section / key. Each application is one INI file,
-/// "<folder>/<application>/<application>.ini", that a person can read. Section and key names match without regard
-/// to case. A write is on disk, whole, when it returns: the file is replaced atomically, never left half-written.
+/// "<folder>/<application>/<application>.ini", that a person can read and annotate. Section and key names match
+/// without regard to case. A write is on disk, whole, when it returns: the file is replaced atomically, never left
+/// half-written; it keeps its mode and every line the write does not set, and a file that is a symbolic link is
+/// written through to the file it leads to.
 class SettingsStore
 {
 public:
@@ -21,8 +26,12 @@ public:
     [[nodiscard]] QString read(const QString &application, const QString &section, const QString &key) const;
 
     /// Stores text under the key, replacing it whatever the case of its stored name. Throws RuntimeError
-    /// (PathFileAccess) with the system's reason when the file cannot be written.
+    /// (PathFileAccess) with the reason when the file cannot be written or is read-only; the file is then unchanged.
     void write(const QString &application, const QString &section, const QString &key, const QString &value);
+
+    /// Stores every entry in one replacement of the file: after a failure, or a kill at any moment, the file holds
+    /// all of them or none. Throws as the write of one key does.
+    void write(const QString &application, const QString &section, const QList<IniEntry> &entries);
 
     /// Deletes every section and key of the application; done already when nothing is stored. Throws
     /// RuntimeError (PathFileAccess) when the file cannot be removed.

@@ -2,6 +2,7 @@
 
 #include "RuntimeError.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <clocale>
@@ -91,11 +92,8 @@ double leadingNumber(QStringView text)
 
 QString decimalText(double value)
 {
-    QString text = QString::number(value, 'f', 12);
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    if (text.endsWith(u'.'))
-        text.chop(1);
+    // The fewest digits that read back as the same number, never an exponent: 32767.4, not 32767.400000000001.
+    const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
     return text == u"-0" ? QStringLiteral("0") : text;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/Screen.h"
 #include "platform/ScreenSaver.h"
 #include "platform/Services.h"
+#include "platform/SessionEnd.h"
 #include "platform/SettingsStore.h"
 #include "platform/Yield.h"
 #include "platform/driveMap.h"
@@ -44,7 +45,7 @@ platform::FileSystem realFileSystem(platform::SettingsStore &settings)
 struct RealServices {
     platform::SettingsStore settings{platform::SettingsStore::defaultFolder()};
     platform::FileSystem fileSystem = realFileSystem(settings);
-    platform::InstanceLock instanceLock{platform::InstanceLock::defaultPath()};
+    platform::InstanceLock instanceLock{platform::InstanceLock::defaultName()};
     platform::QtMessageBoxes messageBoxes;
     platform::MousePointer mousePointer;
     platform::Yield yield;
@@ -67,10 +68,21 @@ int main(int argc, char *argv[])
     RealServices real;
 
     std::unique_ptr<frmMain> controlWindow;
+    bool controlWindowLoaded = false;
+    // A signal or the session's end unloads the control window as Exit does; before it is loaded nothing is the
+    // user's yet, and the program just ends.
+    platform::SessionEnd sessionEnd;
+    QObject::connect(&sessionEnd, &platform::SessionEnd::endRequested, &app, [&] {
+        if (controlWindowLoaded)
+            controlWindow->cmdEnd_Click();
+        else
+            real.programEnd.endNow();
+    });
     frmSplash splash(real.services, [&] {
         controlWindow = std::make_unique<frmMain>(real.services);
         real.screen.follow(controlWindow.get());
         controlWindow->Form_Load();
+        controlWindowLoaded = true;
     });
     splash.Form_Load();
     return QApplication::exec();

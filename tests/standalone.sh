@@ -5,10 +5,12 @@
 set -euo pipefail
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# Open to all, as /tmp is: some suites hand folders in it to an unprivileged user.
+chmod 755 "$scratch"
 status=0
 for program in "$@"; do
     name=$(basename "$program")
-    mkdir "$scratch/$name"
+    mkdir -m 755 "$scratch/$name"
     if ! env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR TMPDIR="$scratch/$name" \
         "$program" >"$scratch/$name.log" 2>&1; then
         echo "FAIL: $name does not pass when run alone"

@@ -2,6 +2,7 @@
 #include "control/FolderList.h"
 #include "control/checkValue.h"
 #include "control/frmMain.h"
+#include "platform/SessionEnd.h"
 #include "show/Form1.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
@@ -10,7 +11,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -20,6 +23,14 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <QToolTip>
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace
 {
@@ -90,9 +101,15 @@ private slots:
     // Life cycle
     void secondInstanceIsRefusedWithoutTouchingTheStore();
     void firstInstanceHoldsTheLock();
+    void lockHoldsWhateverSitsAtItsPath_data();
+    void lockHoldsWhateverSitsAtItsPath();
+    void refusedStartBringsTheRunningWindowForward_data();
+    void refusedStartBringsTheRunningWindowForward();
     void aboutShowsFourParagraphs();
     void exitEndsTheProgram_data();
     void exitEndsTheProgram();
+    void signalsEndAsExitDoes_data();
+    void signalsEndAsExitDoes();
 
     // Layout
     void controls_data();
@@ -130,6 +147,14 @@ private slots:
     void clickIntoJumpBoxSelectsAll();
     void startLaunchesShow_data();
     void startLaunchesShow();
+
+    // Pop-ups of the control window
+    void escapeClosesOpenPopUpOnly_data();
+    void escapeClosesOpenPopUpOnly();
+
+    // Check boxes
+    void userTogglesOnlyUncheckedAndChecked_data();
+    void userTogglesOnlyUncheckedAndChecked();
 };
 
 void tst_controlWindow::initTestCase()
@@ -195,6 +220,134 @@ void tst_controlWindow::firstInstanceHoldsTheLock()
 
     platform::InstanceLock later(t.root.filePath(QStringLiteral("zel.lock")));
     QVERIFY(later.previousInstanceRunning());
+}
+
+void tst_controlWindow::lockHoldsWhateverSitsAtItsPath_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to a folder elsewhere") << "link";
+    QTest::newRow("a link that leads nowhere") << "dangling";
+    QTest::newRow("a socket") << "socket";
+    QTest::newRow("a file nobody may open") << "locked file";
+}
+
+// Nothing a user (or anything else) puts where a lock file would be lets a second instance run beside the first.
+void tst_controlWindow::lockHoldsWhateverSitsAtItsPath()
+{
+    QFETCH(QString, what);
+    TestServices t;
+    const QString path = t.root.filePath(QStringLiteral("zel.lock"));
+    const QByteArray host = QFile::encodeName(path);
+    if (what == u"folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (what == u"fifo") {
+        QCOMPARE(::mkfifo(host.constData(), 0600), 0);
+    } else if (what == u"link") {
+        QVERIFY(QDir().mkpath(t.root.filePath(QStringLiteral("elsewhere"))));
+        QCOMPARE(::symlink("elsewhere", host.constData()), 0);
+    } else if (what == u"dangling") {
+        QCOMPARE(::symlink("/nonexistent/folder/zel.lock", host.constData()), 0);
+    } else if (what == u"socket") {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(host.size() < qsizetype(sizeof address.sun_path));
+        std::memcpy(address.sun_path, host.constData(), size_t(host.size()));
+        QCOMPARE(::bind(s, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        ::close(s);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(::chmod(host.constData(), 0), 0);
+    }
+    struct stat before {
+    };
+    QCOMPARE(::lstat(host.constData(), &before), 0);
+
+    frmMain first(t.services);
+    first.Form_Load();
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+    QVERIFY(first.isVisible());
+    platform::InstanceLock second(path);
+    QVERIFY(second.previousInstanceRunning());
+    first.close();
+    QCOMPARE(t.programEnd.ends, 1);
+
+    // What sat there is left as it was.
+    struct stat after {
+    };
+    QCOMPARE(::lstat(host.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+}
+
+void tst_controlWindow::refusedStartBringsTheRunningWindowForward_data()
+{
+    QTest::addColumn<bool>("showRuns");
+    QTest::newRow("the control window") << false;
+    QTest::newRow("the show window while a show runs") << true;
+}
+
+// A second start is refused with its message; after OK, the running instance's window comes forward.
+void tst_controlWindow::refusedStartBringsTheRunningWindowForward()
+{
+    QFETCH(bool, showRuns);
+    TestServices t;
+    const QString folder = QStringLiteral("D:\\show");
+    writeFiles(t, folder, {"only.jpg"});
+    frmMain first(t.services);
+    first.Form_Load();
+    QWidget *expected = &first;
+    if (showRuns) {
+        first.Dir1->setPath(folder);
+        first.cmdBegin_Click();
+        QVERIFY(first.showWindow());
+        QTRY_VERIFY(first.showWindow()->isVisible());
+        expected = first.showWindow();
+    }
+    // The user has gone on to another window.
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    QVERIFY(activate(other));
+
+    // The refused start: services of its own, with the same lock.
+    TestServices later;
+    platform::InstanceLock sameLock(t.root.filePath(QStringLiteral("zel.lock")));
+    platform::Services services{later.fileSystem,
+        later.settings,
+        sameLock,
+        later.messageBoxes,
+        later.mousePointer,
+        later.yield,
+        later.clock,
+        later.random,
+        later.screen,
+        later.programEnd,
+        later.screenSaver};
+    bool forwardWhileBoxOpen = false;
+    later.messageBoxes.onShow = [&](const RecordingMessageBoxes::Message &) {
+        QCoreApplication::processEvents();
+        forwardWhileBoxOpen = QApplication::activeWindow() != &other;
+    };
+    frmMain second(services);
+    second.Form_Load();
+    QCOMPARE(later.messageBoxes.messages.size(), 1);
+    QCOMPARE(later.programEnd.ends, 1);
+    QVERIFY(!second.isVisible());
+
+    QTRY_COMPARE(QApplication::activeWindow(), expected);
+    QVERIFY(!forwardWhileBoxOpen); // only after OK
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+    if (showRuns) {
+        QVERIFY(!first.isVisible());
+        first.showWindow()->Form_DblClick();
+        QTRY_VERIFY(first.isVisible());
+    }
+    QCOMPARE(t.programEnd.ends, 0);
 }
 
 void tst_controlWindow::aboutShowsFourParagraphs()
@@ -264,6 +417,60 @@ void tst_controlWindow::exitEndsTheProgram()
     QCoreApplication::processEvents();
     QCOMPARE(t.programEnd.ends, 1);
     QVERIFY(t.messageBoxes.messages.isEmpty());
+}
+
+void tst_controlWindow::signalsEndAsExitDoes_data()
+{
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<int>("remember");
+    QTest::addColumn<bool>("showRuns");
+
+    QTest::newRow("SIGTERM") << QList<int>{SIGTERM} << 1 << false;
+    QTest::newRow("SIGHUP") << QList<int>{SIGHUP} << 1 << false;
+    QTest::newRow("SIGINT") << QList<int>{SIGINT} << 1 << false;
+    QTest::newRow("SIGTERM, Remember Settings unchecked") << QList<int>{SIGTERM} << 0 << false;
+    QTest::newRow("SIGTERM during a show") << QList<int>{SIGTERM} << 1 << true;
+    QTest::newRow("a second signal while ending") << QList<int>{SIGTERM, SIGINT} << 1 << false;
+}
+
+// The system or the session ending the program is Exit: the settings are saved when "Remember Settings" is checked,
+// the screen saver is given back, and the program ends once.
+void tst_controlWindow::signalsEndAsExitDoes()
+{
+    QFETCH(QList<int>, sent);
+    QFETCH(int, remember);
+    QFETCH(bool, showRuns);
+    TestServices t;
+    const QString folder = QStringLiteral("D:\\show");
+    writeFiles(t, folder, {"only.jpg"});
+    frmMain w(t.services);
+    w.Form_Load();
+    platform::SessionEnd sessionEnd;
+    connect(&sessionEnd, &platform::SessionEnd::endRequested, &w, &frmMain::cmdEnd_Click); // as the program does
+    w.Dir1->setPath(folder);
+    w.Text1->setText(QStringLiteral("0.25"));
+    setCheckValue(w.chkRemember, remember);
+    if (showRuns) {
+        w.cmdBegin_Click();
+        QVERIFY(w.showWindow());
+        QTRY_VERIFY(w.showWindow()->isVisible());
+        QVERIFY(t.screenSaver.held);
+        QVERIFY(!w.isVisible());
+    }
+
+    for (int number : sent)
+        QCOMPARE(::raise(number), 0);
+    QTRY_COMPARE(t.programEnd.ends, 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(t.programEnd.ends, 1);
+    QVERIFY(!t.screenSaver.held);
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+    const QString interval =
+        t.settings.read(QStringLiteral("ZelViredIdo"), QStringLiteral("StartUp"), QStringLiteral("Interval"));
+    QCOMPARE(interval, remember == 1 ? QStringLiteral("0.25") : QString());
+    if (remember == 1)
+        QCOMPARE(
+            t.settings.read(QStringLiteral("ZelViredIdo"), QStringLiteral("StartUp"), QStringLiteral("Path")), folder);
 }
 
 void tst_controlWindow::controls_data()
@@ -920,6 +1127,98 @@ void tst_controlWindow::startLaunchesShow()
     w.showWindow()->Form_DblClick();
     QTRY_VERIFY(w.isVisible());
     QCOMPARE(t.programEnd.ends, 0);
+}
+
+void tst_controlWindow::escapeClosesOpenPopUpOnly_data()
+{
+    QTest::addColumn<QString>("popUp");
+    QTest::newRow("drive drop-down opened by code") << "drop-down";
+    QTest::newRow("drive drop-down opened by Alt+Down") << "alt+down";
+    QTest::newRow("tool tip of Exit") << "tool tip";
+    QTest::newRow("context menu of the jump box") << "jump menu";
+    QTest::newRow("context menu of the delay box") << "delay menu";
+}
+
+// An open pop-up takes Escape to close itself; only the next Escape ends the program. The keys go where the window
+// system sends them: to the window that has the keyboard focus, which a pop-up never takes from it.
+void tst_controlWindow::escapeClosesOpenPopUpOnly()
+{
+    QFETCH(QString, popUp);
+    TestServices t;
+    frmMain w(t.services);
+    w.Form_Load();
+    QVERIFY(activate(w));
+
+    const auto isOpen = [&] {
+        return popUp == u"tool tip" ? QToolTip::isVisible() : QApplication::activePopupWidget() != nullptr;
+    };
+    if (popUp == u"drop-down") {
+        static_cast<QComboBox *>(w.Drive1)->showPopup();
+    } else if (popUp == u"alt+down") {
+        w.Drive1->setFocus();
+        QTest::keyClick(w.windowHandle(), Qt::Key_Down, Qt::AltModifier);
+    } else if (popUp == u"tool tip") {
+        QToolTip::showText(w.cmdEnd->mapToGlobal(w.cmdEnd->rect().center()), w.cmdEnd->toolTip(), w.cmdEnd);
+    } else {
+        QLineEdit *box = popUp == u"jump menu" ? w.txtJump : w.Text1;
+        box->setFocus();
+        QContextMenuEvent menu(
+            QContextMenuEvent::Keyboard, box->rect().center(), box->mapToGlobal(box->rect().center()));
+        QCoreApplication::sendEvent(box, &menu);
+    }
+    QTRY_VERIFY(isOpen());
+
+    QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!isOpen());
+    QCoreApplication::processEvents();
+    QCOMPARE(t.programEnd.ends, 0);
+    QVERIFY(w.isVisible());
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+
+    // Nothing is open any more: Escape is Exit again. (The offscreen platform may leave the focus with a pop-up that
+    // has closed; a desktop gives it back to the control window.)
+    w.activateWindow();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), w.windowHandle());
+    QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
+    QTRY_COMPARE(t.programEnd.ends, 1);
+}
+
+void tst_controlWindow::userTogglesOnlyUncheckedAndChecked_data()
+{
+    QTest::addColumn<int>("restored");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QList<int>>("values"); // after each of three presses
+
+    QTest::newRow("greyed, clicked") << 2 << "click" << QList<int>{1, 0, 1};
+    QTest::newRow("greyed, Space") << 2 << "space" << QList<int>{1, 0, 1};
+    QTest::newRow("checked, clicked") << 1 << "click" << QList<int>{0, 1, 0};
+    QTest::newRow("unchecked, Space") << 0 << "space" << QList<int>{1, 0, 1};
+}
+
+// Greyed is a value only the settings bring back; the user's presses never make it.
+void tst_controlWindow::userTogglesOnlyUncheckedAndChecked()
+{
+    QFETCH(int, restored);
+    QFETCH(QString, how);
+    QFETCH(QList<int>, values);
+    TestServices t;
+    frmMain w(t.services);
+    w.Form_Load();
+    QVERIFY(activate(w));
+
+    for (QCheckBox *box : {w.chkRandom, w.chkRemember, w.chkShowFile, w.chkShowNum, w.chkShowHelp, w.chkSubDirs}) {
+        setCheckValue(box, restored);
+        box->setFocus();
+        QList<int> seen;
+        for (int press = 0; press < 3; ++press) {
+            if (how == u"click")
+                QTest::mouseClick(box, Qt::LeftButton);
+            else
+                QTest::keyClick(box, Qt::Key_Space);
+            seen.append(checkValue(box));
+        }
+        QVERIFY2(seen == values, qPrintable(box->objectName()));
+    }
 }
 
 QTEST_MAIN(tst_controlWindow)

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <csignal>
@@ -22,6 +23,8 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::IniDocument;
 
@@ -201,6 +204,8 @@ private slots:
     void iniParse();
     void iniFormatLayout();
     void iniStrayBytesSurvive();
+    void iniUpdate_data();
+    void iniUpdate();
 
     // The store
     void storeFileIsPlainIni();
@@ -215,6 +220,10 @@ private slots:
     void storeKeepsTheUsersOtherFiles();
     void storeFolderCannotBeMade();
     void storeDeleteApplication();
+    void storeWritesManyKeysAtOnce();
+    void storeWritesThroughLinks_data();
+    void storeWritesThroughLinks();
+    void storeLinkLoop();
 
     // The control window
     void firstRunShowsDefaultsAndExitSavesThem();
@@ -238,8 +247,17 @@ private slots:
     void forgetThenExit();
     void forgetWithNothingStoredIsSilent();
     void unwritableStore();
-    void saveStopsAtFailingWrite_data();
-    void saveStopsAtFailingWrite();
+    void saveThatFailsLeavesTheOldFile_data();
+    void saveThatFailsLeavesTheOldFile();
+    void saveKeepsTheUsersLines_data();
+    void saveKeepsTheUsersLines();
+    void saveKeepsTheFileMode_data();
+    void saveKeepsTheFileMode();
+    void readOnlyFileIsLeftAlone_data();
+    void readOnlyFileIsLeftAlone();
+    void fileThisUserMayNotWriteIsLeftAlone();
+    void fractionalDelayComesBack_data();
+    void fractionalDelayComesBack();
 };
 
 // ---- INI text ----
@@ -312,6 +330,8 @@ void tst_settings::iniParse_data()
     QTest::newRow("entries under a header with brackets")
         << QByteArray("[A]\nk=v\n[[B]]\nj=w\n") << QStringLiteral("[A] k=v");
     QTest::newRow("no line end at the end") << QByteArray("[A]\nk=v") << QStringLiteral("[A] k=v");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[StartUp]\r\nInterval=9\r\n")
+                                     << QStringLiteral("[StartUp] Interval=9");
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
@@ -336,6 +356,67 @@ void tst_settings::iniStrayBytesSurvive()
     // A folder name that is not valid UTF-8 must be written back byte for byte, or it names another folder.
     const QByteArray text("[StartUp]\nPath=D:\\\xff\xfe\x80x\xc3\n");
     QCOMPARE(platform::formatIni(platform::parseIni(text)), text);
+}
+
+void tst_settings::iniUpdate_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected"); // after setting Path=C:\new and Interval=2 in [StartUp]
+
+    QTest::newRow("empty") << QByteArray() << QByteArray("[StartUp]\nPath=C:\\new\nInterval=2\n");
+    QTest::newRow("in place, everything else as it was")
+        << QByteArray("; mine\n\n[StartUp]\n# note\nInterval=9\n\n  Path = D:\\old\nExtra=keep\n[Other]\nk=v\n")
+        << QByteArray("; mine\n\n[StartUp]\n# note\nInterval=2\n\nPath=C:\\new\nExtra=keep\n[Other]\nk=v\n");
+    QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBF[StartUp]\nInterval=9\n")
+                                          << QByteArray("\xEF\xBB\xBF[StartUp]\nInterval=2\nPath=C:\\new\n");
+    QTest::newRow("new keys after the section's last entry")
+        << QByteArray("[StartUp]\nRandom=1\n\n; about Other\n[Other]\nk=v\n")
+        << QByteArray("[StartUp]\nRandom=1\nPath=C:\\new\nInterval=2\n\n; about Other\n[Other]\nk=v\n");
+    QTest::newRow("a header alone, no line end")
+        << QByteArray("[StartUp]") << QByteArray("[StartUp]\nPath=C:\\new\nInterval=2\n");
+    QTest::newRow("CR LF kept and used") << QByteArray("[StartUp]\r\nInterval=9\r\n")
+                                         << QByteArray("[StartUp]\r\nInterval=2\r\nPath=C:\\new\r\n");
+    QTest::newRow("keys of any case, in either section of the name")
+        << QByteArray("[startup]\nPATH=a\nx=1\npath=b\n[STARTUP]\nPath=c\ninterval=5\n")
+        << QByteArray("[startup]\nPath=C:\\new\nx=1\n[STARTUP]\nInterval=2\n");
+    QTest::newRow("after a header that names no section") << QByteArray(
+        "[StartUp]\nk=v\n[[B]]\nPath=x\n") << QByteArray("[StartUp]\nk=v\nPath=C:\\new\nInterval=2\n[[B]]\nPath=x\n");
+    QTest::newRow("stray bytes and NUL") << QByteArrayLiteral("[StartUp]\nPath=old\n\xff\xfe\0junk\n")
+                                         << QByteArrayLiteral("[StartUp]\nPath=C:\\new\nInterval=2\n\xff\xfe\0junk\n");
+    QTest::newRow("other sections only, no line end")
+        << QByteArray("[Other]\nk=v") << QByteArray("[Other]\nk=v\n\n[StartUp]\nPath=C:\\new\nInterval=2\n");
+    QTest::newRow("a key commented out is no key")
+        << QByteArray("[StartUp]\n;Path=D:\\x\n") << QByteArray("[StartUp]\nPath=C:\\new\nInterval=2\n;Path=D:\\x\n");
+    QTest::newRow("lines before any section")
+        << QByteArray("Path=D:\\early\n") << QByteArray("Path=D:\\early\n\n[StartUp]\nPath=C:\\new\nInterval=2\n");
+}
+
+void tst_settings::iniUpdate()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    const QByteArray updated = platform::updateIni(text,
+        QStringLiteral("StartUp"),
+        {{QStringLiteral("Path"), QStringLiteral("C:\\new")}, {QStringLiteral("Interval"), QStringLiteral("2")}});
+    QCOMPARE(updated, expected);
+    // Read back, the section holds what was set, once.
+    QString values;
+    for (const platform::IniSection &section : platform::parseIni(updated)) {
+        for (const platform::IniEntry &entry : section.entries) {
+            if (section.name.compare(QStringLiteral("StartUp"), Qt::CaseInsensitive) == 0
+                && QStringList{"path", "interval"}.contains(entry.key.toLower()))
+                values += entry.key + u'=' + entry.value + u' ';
+        }
+    }
+    QVERIFY2(values.size() == QStringLiteral("Path=C:\\new Interval=2 ").size()
+            && values.contains(QStringLiteral("Path=C:\\new ")) && values.contains(QStringLiteral("Interval=2 ")),
+        qPrintable(values));
+    // Setting the same again changes nothing.
+    QCOMPARE(
+        platform::updateIni(updated,
+            QStringLiteral("StartUp"),
+            {{QStringLiteral("Path"), QStringLiteral("C:\\new")}, {QStringLiteral("Interval"), QStringLiteral("2")}}),
+        updated);
 }
 
 // ---- The store ----
@@ -422,20 +503,25 @@ void tst_settings::storeWriteReplacesKeyOfAnyCase()
     f.store("[Other]\nsHelp=7\n[startup]\nSHELP=0\nPath=C:\\x\nshelp=5\n");
     f.t.settings.write(app, QStringLiteral("StartUp"), QStringLiteral("sHelp"), QStringLiteral("1"));
 
-    // One entry, in the place of the first, under the name written; the other section is left alone.
-    QCOMPARE(f.stored(), QByteArray("[Other]\nsHelp=7\n\n[startup]\nsHelp=1\nPath=C:\\x\n"));
+    // One entry, in the place of the first, under the name written; the other section is left alone, line for line.
+    QCOMPARE(f.stored(), QByteArray("[Other]\nsHelp=7\n[startup]\nsHelp=1\nPath=C:\\x\n"));
     QCOMPARE(f.t.settings.read(app, QStringLiteral("StartUp"), QStringLiteral("SHelp")), QStringLiteral("1"));
 }
 
 void tst_settings::storeDamagedFile_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("written"); // after a write of Path=C:\x: what was there stays, line for line
 
-    QTest::newRow("garbage") << QByteArray("Path=D:\\pics\nthis is not\x01 a settings file }{\n");
-    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xd8\xff\0\0", 20);
-    QTest::newRow("truncated in the section name") << QByteArray("[Start");
-    QTest::newRow("truncated in the key") << QByteArray("[StartUp]\nPa");
-    QTest::newRow("empty") << QByteArray("");
+    const QByteArray binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xd8\xff\0\0", 20);
+    QTest::newRow("garbage") << QByteArray("Path=D:\\pics\nthis is not\x01 a settings file }{\n")
+                             << QByteArray(
+                                    "Path=D:\\pics\nthis is not\x01 a settings file }{\n\n[StartUp]\nPath=C:\\x\n");
+    QTest::newRow("binary") << binary << binary + "\r\n\r\n[StartUp]\r\nPath=C:\\x\r\n";
+    QTest::newRow("truncated in the section name")
+        << QByteArray("[Start") << QByteArray("[Start\n\n[StartUp]\nPath=C:\\x\n");
+    QTest::newRow("truncated in the key") << QByteArray("[StartUp]\nPa") << QByteArray("[StartUp]\nPath=C:\\x\nPa");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("[StartUp]\nPath=C:\\x\n");
 }
 
 void tst_settings::storeDamagedFile()
@@ -445,10 +531,11 @@ void tst_settings::storeDamagedFile()
     f.store(bytes);
     QCOMPARE(f.t.settings.read(app, QStringLiteral("StartUp"), QStringLiteral("Path")), QString());
 
-    // A write puts a good file in its place.
+    // A write makes it a good file, and loses nothing of what was there.
+    QFETCH(QByteArray, written);
     f.t.settings.write(app, QStringLiteral("StartUp"), QStringLiteral("Path"), QStringLiteral("C:\\x"));
     QCOMPARE(f.t.settings.read(app, QStringLiteral("StartUp"), QStringLiteral("Path")), QStringLiteral("C:\\x"));
-    QVERIFY2(f.stored().startsWith("[StartUp]\nPath=C:\\x\n"), f.stored().constData());
+    QCOMPARE(f.stored(), written);
 }
 
 void tst_settings::storeFileThatIsAFolder()
@@ -505,6 +592,99 @@ void tst_settings::storeDeleteApplication()
     QVERIFY(QFileInfo::exists(own));
 }
 
+void tst_settings::storeWritesManyKeysAtOnce()
+{
+    Fixture f;
+    f.store("; mine\n[StartUp]\nInterval=9\nMine=1\n");
+    f.t.settings.write(app,
+        QStringLiteral("StartUp"),
+        QList<platform::IniEntry>{{QStringLiteral("Path"), QStringLiteral("C:\\x")},
+            {QStringLiteral("Interval"), QStringLiteral("3")},
+            {QStringLiteral("Random"), QStringLiteral("1")}});
+    QCOMPARE(f.stored(), QByteArray("; mine\n[StartUp]\nInterval=3\nMine=1\nPath=C:\\x\nRandom=1\n"));
+    QCOMPARE(f.t.settings.read(app, QStringLiteral("StartUp"), QStringLiteral("random")), QStringLiteral("1"));
+}
+
+void tst_settings::storeWritesThroughLinks_data()
+{
+    QTest::addColumn<QByteArray>("link"); // where the settings file's link leads, from its folder
+    QTest::addColumn<QByteArray>("middle"); // a link between, from the folder "elsewhere"; empty for none
+    QTest::addColumn<bool>("targetExists");
+
+    QTest::newRow("relative link") << QByteArray("../../elsewhere/real.ini") << QByteArray() << true;
+    QTest::newRow("absolute link") << QByteArray("/real.ini") << QByteArray() << true;
+    QTest::newRow("two links") << QByteArray("../../elsewhere/middle.ini") << QByteArray("real.ini") << true;
+    QTest::newRow("link to a file not there yet") << QByteArray("../../elsewhere/real.ini") << QByteArray() << false;
+}
+
+// A settings file kept elsewhere (under version control, shared between machines) through a link stays there: the
+// file the link leads to is what a save replaces, and the link stays a link.
+void tst_settings::storeWritesThroughLinks()
+{
+    QFETCH(QByteArray, link);
+    QFETCH(QByteArray, middle);
+    QFETCH(bool, targetExists);
+    Fixture f;
+    const QString elsewhere = f.t.root.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QDir().mkpath(QFileInfo(f.iniPath()).path()));
+    const QByteArray real = QFile::encodeName(elsewhere) + "/real.ini";
+    const QByteArray kept("; kept\n[StartUp]\nPath=D:\\old\n");
+    if (targetExists) {
+        QFile file(QFile::decodeName(real));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kept);
+        file.close();
+        QVERIFY(::chmod(real.constData(), 0640) == 0);
+    }
+    if (link.startsWith('/'))
+        link = real;
+    if (!middle.isEmpty())
+        QCOMPARE(::symlink(middle.constData(), (QFile::encodeName(elsewhere) + "/middle.ini").constData()), 0);
+    const QByteArray linkPath = QFile::encodeName(f.iniPath());
+    QCOMPARE(::symlink(link.constData(), linkPath.constData()), 0);
+
+    f.t.settings.write(app, QStringLiteral("StartUp"), QStringLiteral("Path"), QStringLiteral("C:\\x"));
+
+    QVERIFY(QFileInfo(f.iniPath()).isSymLink());
+    char leadsTo[4096];
+    const ssize_t length = ::readlink(linkPath.constData(), leadsTo, sizeof leadsTo);
+    QCOMPARE(QByteArray(leadsTo, qsizetype(length)), link);
+    QFile file(QFile::decodeName(real));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(),
+        targetExists ? QByteArray("; kept\n[StartUp]\nPath=C:\\x\n") : QByteArray("[StartUp]\nPath=C:\\x\n"));
+    struct stat info {
+    };
+    QCOMPARE(::stat(real.constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, targetExists ? 0640u : 0600u);
+    QCOMPARE(f.t.settings.read(app, QStringLiteral("StartUp"), QStringLiteral("Path")), QStringLiteral("C:\\x"));
+    // Nothing left beside either.
+    QStringList expected{QStringLiteral("real.ini")};
+    if (!middle.isEmpty())
+        expected.prepend(QStringLiteral("middle.ini"));
+    QCOMPARE(
+        QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), expected);
+    QCOMPARE(QDir(QFileInfo(f.iniPath()).path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("ZelViredIdo.ini")});
+}
+
+void tst_settings::storeLinkLoop()
+{
+    Fixture f;
+    const QByteArray linkPath = QFile::encodeName(f.iniPath());
+    QVERIFY(QDir().mkpath(QFileInfo(f.iniPath()).path()));
+    QCOMPARE(::symlink("loop.ini", linkPath.constData()), 0);
+    QCOMPARE(
+        ::symlink("ZelViredIdo.ini", (QFile::encodeName(QFileInfo(f.iniPath()).path()) + "/loop.ini").constData()), 0);
+
+    QCOMPARE(f.t.settings.read(app, QStringLiteral("StartUp"), QStringLiteral("Path")), QString());
+    QVERIFY_THROWS_EXCEPTION(platform::RuntimeError,
+        f.t.settings.write(app, QStringLiteral("StartUp"), QStringLiteral("Path"), QStringLiteral("C:\\x")));
+    QVERIFY(QFileInfo(f.iniPath()).isSymLink());
+}
+
 // ---- The control window ----
 
 void tst_settings::firstRunShowsDefaultsAndExitSavesThem()
@@ -535,18 +715,29 @@ void tst_settings::restoreNumbers_data()
     QTest::addColumn<QString>("delay"); // empty: the whole restore falls back to the defaults
 
     const QString interval = QStringLiteral("Interval");
-    QTest::newRow("2.5") << interval << QByteArray("2.5") << QStringLiteral("2");
-    QTest::newRow("3.5") << interval << QByteArray("3.5") << QStringLiteral("4");
+    // The delay comes back as the delay box holds a number: its fraction kept, in its shortest decimal text.
+    QTest::newRow("2.5") << interval << QByteArray("2.5") << QStringLiteral("2.5");
+    QTest::newRow("3.5") << interval << QByteArray("3.5") << QStringLiteral("3.5");
     QTest::newRow("05") << interval << QByteArray("05") << QStringLiteral("5");
-    QTest::newRow("0.5") << interval << QByteArray("0.5") << QStringLiteral("0");
-    QTest::newRow("-2.5") << interval << QByteArray("-2.5") << QStringLiteral("-2");
+    QTest::newRow("0.5") << interval << QByteArray("0.5") << QStringLiteral("0.5");
+    QTest::newRow("0.25") << interval << QByteArray("0.25") << QStringLiteral("0.25");
+    QTest::newRow("1.5") << interval << QByteArray("1.5") << QStringLiteral("1.5");
+    QTest::newRow("2.50") << interval << QByteArray("2.50") << QStringLiteral("2.5");
+    QTest::newRow(".5") << interval << QByteArray(".5") << QStringLiteral("0.5");
+    QTest::newRow("3.") << interval << QByteArray("3.") << QStringLiteral("3");
+    QTest::newRow("1.2.3") << interval << QByteArray("1.2.3") << QStringLiteral("1.2");
+    QTest::newRow("exponent with a fraction") << interval << QByteArray("25e-2") << QStringLiteral("0.25");
+    QTest::newRow("-2.5") << interval << QByteArray("-2.5") << QStringLiteral("-2.5");
+    QTest::newRow("32767.4") << interval << QByteArray("32767.4") << QStringLiteral("32767.4");
     QTest::newRow("hexadecimal") << interval << QByteArray("&H10") << QStringLiteral("16");
     QTest::newRow("exponent") << interval << QByteArray("1e2") << QStringLiteral("100");
     QTest::newRow("number then words") << interval << QByteArray("7 seconds") << QStringLiteral("7");
     QTest::newRow("no number") << interval << QByteArray("abc") << QStringLiteral("0");
     QTest::newRow("empty") << interval << QByteArray("") << QStringLiteral("0");
     QTest::newRow("32767") << interval << QByteArray("32767") << QStringLiteral("32767");
-    QTest::newRow("-32768.5") << interval << QByteArray("-32768.5") << QStringLiteral("-32768");
+    QTest::newRow("-32768.5, rounded within the range")
+        << interval << QByteArray("-32768.5") << QStringLiteral("-32768.5");
+    QTest::newRow("-32768.51") << interval << QByteArray("-32768.51") << QString();
     QTest::newRow("32767.5") << interval << QByteArray("32767.5") << QString();
     QTest::newRow("40000") << interval << QByteArray("40000") << QString();
     QTest::newRow("beyond a double") << interval << QByteArray("1e400") << QString();
@@ -834,17 +1025,18 @@ void tst_settings::unwritableStore()
     QVERIFY(QFileInfo(f.t.root.filePath(QStringLiteral("settings"))).isFile());
 }
 
-void tst_settings::saveStopsAtFailingWrite_data()
+void tst_settings::saveThatFailsLeavesTheOldFile_data()
 {
     QTest::addColumn<bool>("fromButton");
     QTest::newRow("Save button") << true;
     QTest::newRow("exit") << false;
 }
 
-void tst_settings::saveStopsAtFailingWrite()
+void tst_settings::saveThatFailsLeavesTheOldFile()
 {
-    // No file may grow past the stored one, the way a full disk stops it: "Path" is replaced by one of the same
-    // length, the longer "Interval" fails, and "Random" after it would fit again if the save went on.
+    // No file may grow past the stored one, the way a full disk stops it: "Path" is changed to one of the same
+    // length and "Interval" to a longer one, so the new file cannot be written. The save is one replacement: the old
+    // file stays whole, not even "Path" is new.
     QFETCH(bool, fromButton);
     Fixture f;
     f.t.makeFolder(QStringLiteral("C:\\pics"));
@@ -860,9 +1052,7 @@ void tst_settings::saveStopsAtFailingWrite()
         else
             w->close();
     }
-    QByteArray expected = fullStore;
-    expected.replace("Path=D:", "Path=C:");
-    QCOMPARE(f.stored(), expected);
+    QCOMPARE(f.stored(), fullStore);
     // The failed write left no partial file behind.
     QCOMPARE(QDir(QFileInfo(f.iniPath()).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{QStringLiteral("ZelViredIdo.ini")});
@@ -875,6 +1065,186 @@ void tst_settings::saveStopsAtFailingWrite()
         QVERIFY(f.t.messageBoxes.messages.isEmpty());
         QCOMPARE(f.t.programEnd.ends, 1);
     }
+}
+
+void tst_settings::saveKeepsTheUsersLines_data()
+{
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") << QByteArray("\n");
+    QTest::newRow("CR LF") << QByteArray() << QByteArray("\r\n");
+    QTest::newRow("byte-order mark and CR LF") << QByteArray("\xEF\xBB\xBF") << QByteArray("\r\n");
+}
+
+// A file the user has annotated is read whole and, saved, keeps every line the program does not own as it was.
+void tst_settings::saveKeepsTheUsersLines()
+{
+    QFETCH(QByteArray, mark);
+    QFETCH(QByteArray, lineEnd);
+    const auto text = [&](QByteArray lines) {
+        return mark + lines.replace("\n", lineEnd);
+    };
+    Fixture f;
+    f.store(text("; my slideshow\n[StartUp]\n# where the pictures are\nPath=D:\\pics\nInterval=9\nRemember=1\n"
+                 "Random=0\nSFileName=1\nSNumber=0\nSHelp=1\nsSubDir=0\nMine=keep\n\n[Other]\nk=v\n"));
+    auto w = f.load();
+    QCOMPARE(shown(*w), describe({QStringLiteral("D:\\pics"), QStringLiteral("9"), 1, 0, 1, 0, 1, 0}));
+
+    w->Text1->setText(QStringLiteral("0.25"));
+    setCheckValue(w->chkSubDirs, 1);
+    w->cmdSave_Click();
+    QVERIFY(f.t.messageBoxes.messages.isEmpty());
+    QCOMPARE(f.stored(),
+        text("; my slideshow\n[StartUp]\n# where the pictures are\nPath=D:\\pics\nInterval=0.25\nRemember=1\n"
+             "Random=0\nSFileName=1\nSNumber=0\nsHelp=1\nsSubDir=1\nMine=keep\n\n[Other]\nk=v\n"));
+    QCOMPARE(shown(*f.load()), describe({QStringLiteral("D:\\pics"), QStringLiteral("0.25"), 1, 0, 1, 0, 1, 1}));
+}
+
+void tst_settings::saveKeepsTheFileMode_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::newRow("0600") << 0600u;
+    QTest::newRow("0640") << 0640u;
+    QTest::newRow("0644") << 0644u;
+    QTest::newRow("0660") << 0660u;
+}
+
+void tst_settings::saveKeepsTheFileMode()
+{
+    QFETCH(uint, mode);
+    Fixture f;
+    f.store(fullStore);
+    const QByteArray path = QFile::encodeName(f.iniPath());
+    QCOMPARE(::chmod(path.constData(), mode), 0);
+    auto w = f.load();
+    w->Text1->setText(QStringLiteral("4"));
+    w->cmdSave_Click();
+    QVERIFY(f.t.messageBoxes.messages.isEmpty());
+    QVERIFY(f.stored().contains("\nInterval=4\n"));
+    struct stat info {
+    };
+    QCOMPARE(::stat(path.constData(), &info), 0);
+    QCOMPARE(uint(info.st_mode & 07777), mode);
+}
+
+void tst_settings::readOnlyFileIsLeftAlone_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("fromButton");
+    QTest::newRow("0444, Save Settings") << 0444u << true;
+    QTest::newRow("0444, exit") << 0444u << false;
+    QTest::newRow("0400, Save Settings") << 0400u << true;
+    QTest::newRow("0440, exit") << 0440u << false;
+}
+
+// A file the user made read-only says "keep these": the program does not replace it, even where it could.
+void tst_settings::readOnlyFileIsLeftAlone()
+{
+    QFETCH(uint, mode);
+    QFETCH(bool, fromButton);
+    Fixture f;
+    f.store(fullStore);
+    const QByteArray path = QFile::encodeName(f.iniPath());
+    QCOMPARE(::chmod(path.constData(), mode), 0);
+    struct stat before {
+    };
+    QCOMPARE(::stat(path.constData(), &before), 0);
+    auto w = f.load();
+    w->Text1->setText(QStringLiteral("4"));
+
+    if (fromButton)
+        w->cmdSave_Click();
+    else
+        w->close();
+    QCOMPARE(f.stored(), fullStore);
+    struct stat after {
+    };
+    QCOMPARE(::stat(path.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino); // the same file, not a copy put in its place
+    QCOMPARE(uint(after.st_mode & 07777), mode);
+    if (fromButton) {
+        QCOMPARE(f.t.messageBoxes.messages.size(), 1);
+        const QString message = f.t.messageBoxes.messages.first().text;
+        QVERIFY2(message.startsWith(QStringLiteral("The settings could not be saved."))
+                && message.contains(QStringLiteral("read-only")) && message.contains(f.iniPath()),
+            qPrintable(message));
+        QCOMPARE(f.t.programEnd.ends, 0);
+    } else {
+        QVERIFY(f.t.messageBoxes.messages.isEmpty());
+        QCOMPARE(f.t.programEnd.ends, 1);
+    }
+    QCOMPARE(QDir(QFileInfo(f.iniPath()).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("ZelViredIdo.ini")});
+}
+
+// An ordinary user whose settings file is another's (made by root, readable by all) may not write it, though the
+// folder would let the program put a new file in its place: it is left alone too.
+void tst_settings::fileThisUserMayNotWriteIsLeftAlone()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root can give the folders to an ordinary user");
+    constexpr uid_t nobody = 65534;
+    Fixture f;
+    f.store(fullStore);
+    const QByteArray file = QFile::encodeName(f.iniPath());
+    QCOMPARE(::chmod(file.constData(), 0644), 0);
+    const QString appFolder = QFileInfo(f.iniPath()).path();
+    const QString storeFolder = QFileInfo(appFolder).path();
+    for (const QString &folder : {f.t.root.path(), storeFolder, appFolder})
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), nobody, nobody), 0);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(3);
+        try {
+            platform::SettingsStore(storeFolder)
+                .write(app, QStringLiteral("StartUp"), QStringLiteral("Interval"), QStringLiteral("4"));
+        } catch (const platform::RuntimeError &error) {
+            ::_exit(error.description().contains(QStringLiteral("read-only")) ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    QVERIFY(child > 0);
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QStringLiteral("status %1").arg(status)));
+    QCOMPARE(f.stored(), fullStore);
+    struct stat info {
+    };
+    QCOMPARE(::stat(file.constData(), &info), 0);
+    QCOMPARE(info.st_uid, uid_t(0));
+}
+
+void tst_settings::fractionalDelayComesBack_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("restored");
+    QTest::newRow("0.25") << "0.25"
+                          << "0.25";
+    QTest::newRow("1.5") << "1.5"
+                         << "1.5";
+    QTest::newRow(".5") << ".5"
+                        << "0.5";
+    QTest::newRow("12") << "12"
+                        << "12";
+}
+
+// What the user typed and saved is the delay of the next start, fraction and all.
+void tst_settings::fractionalDelayComesBack()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, restored);
+    Fixture f;
+    auto first = f.load();
+    first->Text1->clear();
+    QTest::keyClicks(first->Text1, typed);
+    QTest::mouseClick(first->cmdSave, Qt::LeftButton);
+    QVERIFY(f.stored().contains("\nInterval=" + typed.toLatin1() + '\n'));
+    first->close();
+
+    auto next = f.load();
+    QCOMPARE(next->Text1->text(), restored);
 }
 
 QTEST_MAIN(tst_settings)

@@ -1,14 +1,17 @@
 // The settings file and the instance lock when the program is killed at any moment.
+#include "control/startupSettings.h"
 #include "platform/InstanceLock.h"
 #include "platform/SettingsStore.h"
 #include "platform/iniText.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +78,7 @@ class tst_settingsCrash : public QObject
 
 private slots:
     void killedDuringSavesKeepsOldOrNew();
+    void killedDuringSavesKeepsAllKeysOfOneSave();
     void staleInstanceLockIsTakenOver();
 };
 
@@ -138,6 +142,108 @@ void tst_settingsCrash::killedDuringSavesKeepsOldOrNew()
     qInfo("150 kills during saves: every key read back each time, old or new, never empty, no leftover files");
 }
 
+namespace
+{
+
+// The eight values of one save, each telling its generation.
+startupSettings::SavedValues generation(int g)
+{
+    return {QStringLiteral("C:\\gen%1").arg(g), QString::number(g), g, g, g, g, g, g};
+}
+
+const QStringList eightKeys{"Path", "Interval", "Remember", "Random", "SFileName", "SNumber", "sHelp", "sSubDir"};
+
+// The generation of each of the eight keys as the file holds them; -1 for a key that is missing or not of the form.
+QList<int> savedGenerations(const QByteArray &text)
+{
+    QList<int> found(eightKeys.size(), -1);
+    for (const platform::IniSection &s : platform::parseIni(text)) {
+        if (s.name != startupSettings::section)
+            continue;
+        for (const platform::IniEntry &entry : s.entries) {
+            const qsizetype k = eightKeys.indexOf(entry.key);
+            const QString prefix = k == 0 ? QStringLiteral("C:\\gen") : QString();
+            if (!entry.value.startsWith(prefix))
+                continue;
+            const QString value = entry.value.sliced(prefix.size());
+            bool number = false;
+            const int g = value.toInt(&number);
+            if (k >= 0 && number)
+                found[k] = g;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// The control window's save, killed at any moment: the eight keys are always all of one save, and the user's own
+// lines around them stay.
+void tst_settingsCrash::killedDuringSavesKeepsAllKeysOfOneSave()
+{
+    QTemporaryDir dir;
+    platform::SettingsStore store(dir.path());
+    const QString path = store.filePath(startupSettings::application);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    const QByteArray head("; the user's own note\n");
+    const QByteArray tail("\n[Other]\nkept=yes\n");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(head
+            + "[StartUp]\nPath=C:\\gen0\nInterval=0\nRemember=0\nRandom=0\nSFileName=0\nSNumber=0\nsHelp=0\n"
+              "sSubDir=0\n"
+            + tail);
+    }
+
+    QRandomGenerator random(11);
+    int last = 0;
+    int mixed = 0;
+    for (int round = 0; round < 150; ++round) {
+        int pipeEnds[2];
+        QVERIFY(::pipe(pipeEnds) == 0);
+        const int from = last + 1;
+        const pid_t child = spawn([&] {
+            ::close(pipeEnds[0]);
+            platform::SettingsStore writer(dir.path());
+            for (int g = from;; ++g) {
+                startupSettings::save(writer, generation(g));
+                if (::write(pipeEnds[1], "s", 1) != 1)
+                    ::_exit(1);
+            }
+        });
+        QVERIFY(child > 0);
+        ::close(pipeEnds[1]);
+        const int saves = int(random.bounded(4));
+        char beat = 0;
+        for (int s = 0; s < saves; ++s)
+            QVERIFY(::read(pipeEnds[0], &beat, 1) == 1);
+        ::usleep(random.bounded(2000u));
+        QVERIFY(killAndReap(child));
+        ::close(pipeEnds[0]);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        const QList<int> found = savedGenerations(text);
+        QVERIFY2(!found.contains(-1), qPrintable(QStringLiteral("round %1: a key is lost").arg(round)));
+        if (std::any_of(found.begin(), found.end(), [&](int g) {
+                return g != found.first();
+            }))
+            ++mixed;
+        QVERIFY2(mixed == 0, qPrintable(QStringLiteral("round %1: keys of two saves: %2").arg(round).arg(text)));
+        QVERIFY(found.first() >= last);
+        last = found.first();
+        QVERIFY2(text.startsWith(head + "[StartUp]\n") && text.endsWith(tail), text.constData());
+    }
+    QVERIFY(last > 0); // the kills did let saves through
+
+    startupSettings::save(store, generation(last + 1));
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList{QFileInfo(path).fileName()});
+    qInfo("150 kills during saves of the eight keys: each time all eight of one save, the user's lines kept");
+}
+
 void tst_settingsCrash::staleInstanceLockIsTakenOver()
 {
     QTemporaryDir dir;
@@ -165,7 +271,7 @@ void tst_settingsCrash::staleInstanceLockIsTakenOver()
         QVERIFY(second.previousInstanceRunning()); // the first one lives
     }
     QVERIFY(killAndReap(child));
-    QVERIFY(QFile::exists(path)); // a kill leaves its lock behind
+    QVERIFY(!QFileInfo::exists(path)); // the lock is no file: a kill leaves nothing behind
 
     platform::InstanceLock next(path);
     QVERIFY(!next.previousInstanceRunning());
