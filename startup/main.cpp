@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
     platform::ImmediateEnd programEnd([&instanceLock] {
         instanceLock.release();
     });
-    platform::DBusScreenSaver screenSaver;
+    platform::SessionScreenSaver screenSaver;
     platform::Services services{fileSystem,
         settings,
         instanceLock,
