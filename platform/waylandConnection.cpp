@@ -1,5 +1,6 @@
 #include "waylandConnection.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QWindow>
@@ -26,6 +27,10 @@ void setTrue(void *data, wl_callback *, uint32_t)
 }
 
 const wl_callback_listener doneListener{setTrue};
+
+// Qt reads the compositor's events on a thread of its own and hands them to the user-interface thread, where a
+// configuration is taken in and then acknowledged: a pass of the event loop for each step.
+constexpr int settlingPasses = 3;
 
 } // namespace
 
@@ -94,7 +99,14 @@ bool paintAndWaitForFrame(QWindow *window, const std::function<void()> &paint, i
         paint();
         return false;
     }
+    const QDeadlineTimer deadline(timeoutMilliseconds);
     wl_event_queue *queue = wl_display_create_queue(connection);
+    // A compositor answers a window's first frame with its own configuration (place, size, focus) and shows the
+    // window only once the client has acknowledged it with a frame of its own, or after a time-out of its own. The
+    // round trip brings that configuration in; Qt acknowledges it in its event loop, run here without input.
+    roundTrip(connection, queue, int(deadline.remainingTime()));
+    for (int i = 0; i < settlingPasses; ++i)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     auto *wrapped = static_cast<wl_surface *>(wl_proxy_create_wrapper(shown));
     wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(wrapped), queue);
     // Asked for before the paint, the frame callback rides on the commit the paint makes: it fires once the
@@ -104,7 +116,7 @@ bool paintAndWaitForFrame(QWindow *window, const std::function<void()> &paint, i
     bool done = false;
     wl_callback_add_listener(frame, &doneListener, &done);
     paint();
-    const bool presented = dispatchUntil(connection, queue, done, timeoutMilliseconds);
+    const bool presented = dispatchUntil(connection, queue, done, int(deadline.remainingTime()));
     wl_callback_destroy(frame);
     wl_event_queue_destroy(queue);
     return presented;

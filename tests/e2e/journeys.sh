@@ -439,8 +439,12 @@ largeScreen() {
     waitFor windowSized "$pid" 652 914 '^Zel Slideshow$' || fail "Escape did not bring the control window back"
 }
 
+source "$(dirname "$0")/screenJourneys.sh"
+[ "${ZEL_SESSION:-x11}" != wayland ] || source "$(dirname "$0")/waylandSession.sh"
+
 case $journey in
 freshStart | jumpToShow | pauseResume | pictureCounts | rememberSettings | largeScreen) "$journey" ;;
+xScreenSaver | idleInhibit | splashTiming) "$journey" ;;
 *) fail "no journey $journey" ;;
 esac
 echo "$journey passed"
