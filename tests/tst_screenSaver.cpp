@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 // A stand-in for the desktop's screen saver service, on a private bus of the test's own.
@@ -119,6 +120,7 @@ private:
         return QDBusConnection(QStringLiteral("service"));
     }
 
+    QTemporaryDir busFolder;
     QProcess bus;
     FakeScreenSaver service;
     FakePortal portal;
@@ -126,8 +128,13 @@ private:
 
 void tst_screenSaver::initTestCase()
 {
+    // The bus's socket in a folder of the test's own, which goes with it.
+    QVERIFY(busFolder.isValid());
     bus.start(QStringLiteral("dbus-daemon"),
-        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        {QStringLiteral("--session"),
+            QStringLiteral("--nofork"),
+            QStringLiteral("--print-address"),
+            QStringLiteral("--address=unix:dir=") + busFolder.path()});
     QVERIFY2(bus.waitForStarted(), "dbus-daemon is needed (Debian package dbus-daemon)");
     QTRY_VERIFY(bus.canReadLine());
     const QByteArray address = bus.readLine().trimmed();
