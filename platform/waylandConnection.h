@@ -25,7 +25,9 @@ bool dispatchUntil(wl_display *display, wl_event_queue *queue, const bool &done,
 bool roundTrip(wl_display *display, wl_event_queue *queue, int timeoutMilliseconds);
 
 /// Runs paint, which commits a new frame of the window, and waits until the compositor has shown that frame (its
-/// frame callback), at most timeoutMilliseconds. Off Wayland it only paints. False when no shown frame was seen.
+/// frame callback), at most timeoutMilliseconds in all. Before it, the compositor's pending configuration of the
+/// window is taken in and acknowledged by Qt's event loop, run without user input. Off Wayland it only paints.
+/// False when no shown frame was seen.
 bool paintAndWaitForFrame(QWindow *window, const std::function<void()> &paint, int timeoutMilliseconds);
 
 } // namespace platform::waylandConnection

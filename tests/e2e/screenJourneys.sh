@@ -1,6 +1,6 @@
 # Sourced by journeys.sh: the journeys of the screen staying on, and of the splash on Wayland.
 
-# startShowFor SECONDS_DELAY: a running show of two pictures from a fresh start; sets $pid, $control and $show.
+# A running show of two pictures, a second apart, from a fresh start; sets $pid, $control and $show.
 startScreenShow() {
     makePictures
     startToControlWindow
