@@ -61,7 +61,7 @@ public:
 class NoScreenSaver : public platform::ScreenSaver
 {
 public:
-    void inhibit() override
+    void inhibit(QWindow *) override
     {
     }
     void release() override

@@ -202,7 +202,7 @@ void Form1::startShow()
     const double milliseconds = platform::roundHalfEven(platform::leadingNumber(choices.delayText()) * 1000.0);
     Timer1->setInterval(int(std::clamp(milliseconds, 1.0, double(std::numeric_limits<int>::max()))));
     Timer1->start();
-    services.screenSaver.inhibit();
+    services.screenSaver.inhibit(windowHandle());
 }
 
 void Form1::Timer1_Timer()

@@ -7,6 +7,7 @@
 #include "platform/Twips.h"
 #include "platform/Yield.h"
 #include "platform/leadingNumber.h"
+#include "platform/waylandConnection.h"
 #include "splashLayout.h"
 
 #include <QLabel>
@@ -17,6 +18,9 @@ namespace
 {
 
 constexpr double secondsPerDay = 86400;
+// A compositor shows a frame at its next refresh, a few milliseconds away; one that is slower must not lengthen
+// the start by more than this.
+constexpr int frameShownMilliseconds = 250;
 
 QLabel *splashLabel(QWidget *parent, const char *name, const QString &caption, const QColor &colour)
 {
@@ -85,7 +89,9 @@ void frmSplash::layOut()
     const auto place = [&](QWidget *widget, const QRectF &r) {
         platform::place(widget, float(r.left()), float(r.top()), float(r.width()), float(r.height()), screen);
     };
-    resize(platform::toPixels(0, 0, float(layout.window.width()), float(layout.window.height()), screen).size());
+    // A window of fixed size is one that tiling and stacking compositors float and centre, where a client
+    // cannot place its windows itself.
+    setFixedSize(platform::toPixels(0, 0, float(layout.window.width()), float(layout.window.height()), screen).size());
     place(Image1, layout.Image1);
     place(Label1, layout.Label1);
     place(Label2, layout.Label2);
@@ -103,7 +109,14 @@ void frmSplash::paintNow()
         services.clock.nap();
         services.yield();
     }
-    repaint();
+    // A Wayland client sends nothing to the compositor until its event loop runs again, which the wait does not
+    // let it do: the last frame is sent here and the splash waits until the compositor has shown it.
+    platform::waylandConnection::paintAndWaitForFrame(
+        windowHandle(),
+        [this] {
+            repaint();
+        },
+        frameShownMilliseconds);
 }
 
 void frmSplash::Form_Load()

@@ -55,7 +55,7 @@ struct RealServices {
     platform::ImmediateEnd programEnd{[this] {
         instanceLock.release();
     }};
-    platform::DBusScreenSaver screenSaver;
+    platform::SessionScreenSaver screenSaver;
     platform::Services services = platform::servicesOf(*this);
 };
 

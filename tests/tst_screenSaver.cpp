@@ -1,8 +1,10 @@
+#include "TestServices.h"
 #include "platform/ScreenSaver.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +30,47 @@ public slots:
     }
 };
 
+// A stand-in for the desktop portal's inhibition, and for the request objects it hands out.
+class FakePortalRequest : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
+
+public:
+    explicit FakePortalRequest(QStringList &record)
+        : calls(record)
+    {
+    }
+
+public slots:
+    void Close()
+    {
+        calls.append(QStringLiteral("Close"));
+    }
+
+private:
+    QStringList &calls;
+};
+
+class FakePortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Inhibit")
+
+public:
+    static inline const QString requestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/1/t");
+    QStringList calls;
+    FakePortalRequest request{calls};
+
+public slots:
+    QDBusObjectPath Inhibit(const QString &window, uint flags, const QVariantMap &options)
+    {
+        calls.append(
+            QStringLiteral("Inhibit '%1' %2 %3").arg(window).arg(flags).arg(options.value("reason").toString()));
+        return QDBusObjectPath(requestPath);
+    }
+};
+
 class tst_screenSaver : public QObject
 {
     Q_OBJECT
@@ -40,6 +83,12 @@ private slots:
     void takenTwiceHeldOnce();
     void releasedBeforeTheServiceAnswered();
     void releaseWithoutInhibitSaysNothing();
+    void portalInhibitedThenClosed();
+    void portalReleasedBeforeItAnswered();
+    void fallbackOnlyWithoutService_data();
+    void fallbackOnlyWithoutService();
+    void fallbackNotTakenAfterTheShow();
+    void windowSystemGetsTheShowWindow();
 
 private:
     // Calls from one connection arrive in order: once a marker sent last has come, anything sent before it has too.
@@ -54,15 +103,33 @@ private:
         QTRY_VERIFY(!service.calls.isEmpty() && service.calls.last() == QStringLiteral("UnInhibit 0"));
         QCOMPARE(service.calls.size(), callsSoFar + 1);
     }
+    // A call answered by the bus itself: its answer comes after those of every call sent before it, and once the
+    // events posted for those are handled, every answer has been seen.
+    static void allAnswersIn()
+    {
+        const QDBusMessage reply =
+            QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus"),
+                QStringLiteral("GetId")));
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCoreApplication::processEvents();
+    }
+    static QDBusConnection serviceSide()
+    {
+        return QDBusConnection(QStringLiteral("service"));
+    }
 
     QTemporaryDir busFolder;
     QProcess bus;
     FakeScreenSaver service;
+    FakePortal portal;
 };
 
 void tst_screenSaver::initTestCase()
 {
-    // Its socket in a folder of ours: a killed bus leaves its socket behind.
+    // The bus's socket in a folder of the test's own, which goes with it.
+    QVERIFY(busFolder.isValid());
     bus.start(QStringLiteral("dbus-daemon"),
         {QStringLiteral("--session"),
             QStringLiteral("--nofork"),
@@ -79,6 +146,10 @@ void tst_screenSaver::initTestCase()
     QVERIFY(serviceSide.registerObject(
         QStringLiteral("/org/freedesktop/ScreenSaver"), &service, QDBusConnection::ExportAllSlots));
     QVERIFY(serviceSide.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+    QVERIFY(serviceSide.registerObject(
+        QStringLiteral("/org/freedesktop/portal/desktop"), &portal, QDBusConnection::ExportAllSlots));
+    QVERIFY(serviceSide.registerObject(FakePortal::requestPath, &portal.request, QDBusConnection::ExportAllSlots));
+    QVERIFY(serviceSide.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
     QVERIFY(QDBusConnection::sessionBus().isConnected());
 }
 
@@ -92,12 +163,15 @@ void tst_screenSaver::cleanupTestCase()
 void tst_screenSaver::init()
 {
     service.calls.clear();
+    portal.calls.clear();
+    if (!serviceSide().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.ScreenSaver")))
+        QVERIFY(serviceSide().registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
 }
 
 void tst_screenSaver::inhibitedThenReleased()
 {
     platform::DBusScreenSaver screenSaver;
-    screenSaver.inhibit();
+    screenSaver.inhibit(nullptr);
     QTRY_COMPARE(service.calls, QStringList{QStringLiteral("Inhibit Zel Slideshow: Showing pictures")});
     screenSaver.release();
     QTRY_COMPARE(service.calls.size(), 2);
@@ -107,8 +181,8 @@ void tst_screenSaver::inhibitedThenReleased()
 void tst_screenSaver::takenTwiceHeldOnce()
 {
     platform::DBusScreenSaver screenSaver;
-    screenSaver.inhibit();
-    screenSaver.inhibit();
+    screenSaver.inhibit(nullptr);
+    screenSaver.inhibit(nullptr);
     QTRY_COMPARE(service.calls.size(), 1);
     screenSaver.release();
     screenSaver.release();
@@ -120,7 +194,7 @@ void tst_screenSaver::takenTwiceHeldOnce()
 void tst_screenSaver::releasedBeforeTheServiceAnswered()
 {
     platform::DBusScreenSaver screenSaver;
-    screenSaver.inhibit();
+    screenSaver.inhibit(nullptr);
     screenSaver.release();
     QTRY_COMPARE(service.calls.size(), 2);
     QCOMPARE(service.calls.last(), QStringLiteral("UnInhibit 42"));
@@ -135,5 +209,109 @@ void tst_screenSaver::releaseWithoutInhibitSaysNothing()
     expectNothingMore(0);
 }
 
-QTEST_GUILESS_MAIN(tst_screenSaver)
+void tst_screenSaver::portalInhibitedThenClosed()
+{
+    platform::PortalScreenSaver screenSaver;
+    screenSaver.inhibit(nullptr);
+    QTRY_COMPARE(portal.calls, QStringList{QStringLiteral("Inhibit '' 8 Showing pictures")});
+    allAnswersIn();
+    screenSaver.release();
+    QTRY_COMPARE(portal.calls.size(), 2);
+    QCOMPARE(portal.calls.last(), QStringLiteral("Close"));
+}
+
+// The handle comes after the show ended: the inhibition is closed as soon as it is known.
+void tst_screenSaver::portalReleasedBeforeItAnswered()
+{
+    platform::PortalScreenSaver screenSaver;
+    screenSaver.inhibit(nullptr);
+    screenSaver.release();
+    QTRY_COMPARE(portal.calls.size(), 2);
+    QCOMPARE(portal.calls.last(), QStringLiteral("Close"));
+}
+
+// The X server's own saver is for sessions without a desktop service: where one answers, it is left alone.
+void tst_screenSaver::fallbackOnlyWithoutService_data()
+{
+    QTest::addColumn<bool>("serviceRuns");
+    QTest::addColumn<int>("fallbackInhibits");
+
+    QTest::newRow("a service answers") << true << 0;
+    QTest::newRow("no service") << false << 1;
+}
+
+void tst_screenSaver::fallbackOnlyWithoutService()
+{
+    QFETCH(bool, serviceRuns);
+    if (!serviceRuns)
+        QVERIFY(serviceSide().unregisterService(QStringLiteral("org.freedesktop.ScreenSaver")));
+    auto *fallback = new RecordingScreenSaver;
+    platform::SessionScreenSaver screenSaver(nullptr, std::unique_ptr<platform::ScreenSaver>(fallback));
+    screenSaver.inhibit(nullptr);
+    QTRY_COMPARE(portal.calls.size(), 1); // the portal is asked either way
+    allAnswersIn();
+    QTEST(fallback->inhibits, "fallbackInhibits");
+    screenSaver.release();
+    QVERIFY(!fallback->held);
+    if (serviceRuns)
+        QTRY_COMPARE(service.calls.last(), QStringLiteral("UnInhibit 42"));
+}
+
+// The service's refusal comes after the show ended: no fallback is taken that nothing would give back.
+void tst_screenSaver::fallbackNotTakenAfterTheShow()
+{
+    QVERIFY(serviceSide().unregisterService(QStringLiteral("org.freedesktop.ScreenSaver")));
+    auto *fallback = new RecordingScreenSaver;
+    platform::SessionScreenSaver screenSaver(nullptr, std::unique_ptr<platform::ScreenSaver>(fallback));
+    screenSaver.inhibit(nullptr);
+    screenSaver.release();
+    allAnswersIn();
+    QCOMPARE(fallback->inhibits, 0);
+    QVERIFY(!fallback->held);
+}
+
+void tst_screenSaver::windowSystemGetsTheShowWindow()
+{
+    // Tells whether the inhibition is held even after the saver that owns it has gone.
+    class Watched : public RecordingScreenSaver
+    {
+    public:
+        explicit Watched(bool &heldFlag)
+            : heldOutside(heldFlag)
+        {
+        }
+        void inhibit(QWindow *showWindow) override
+        {
+            RecordingScreenSaver::inhibit(showWindow);
+            heldOutside = true;
+        }
+        void release() override
+        {
+            RecordingScreenSaver::release();
+            heldOutside = false;
+        }
+
+    private:
+        bool &heldOutside;
+    };
+
+    QWindow showWindow;
+    bool held = false;
+    {
+        auto *windowSystem = new Watched(held);
+        platform::SessionScreenSaver screenSaver(std::unique_ptr<platform::ScreenSaver>(windowSystem), nullptr);
+        screenSaver.inhibit(&showWindow);
+        screenSaver.inhibit(&showWindow);
+        QCOMPARE(windowSystem->inhibits, 1);
+        QCOMPARE(windowSystem->window, &showWindow);
+        screenSaver.release();
+        QVERIFY(!held);
+        screenSaver.inhibit(&showWindow);
+        QVERIFY(held);
+    }
+    // The end of the program gives back what a running show held: the service's destructor releases it.
+    QVERIFY(!held);
+}
+
+QTEST_MAIN(tst_screenSaver)
 #include "tst_screenSaver.moc"

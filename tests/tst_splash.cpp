@@ -59,6 +59,9 @@ void tst_splash::windowFollowsLayout()
     frmSplash splash(t.services, [] {});
     splash.Form_Load();
     QCOMPARE(splash.size(), QSize(341, 361));
+    // Of fixed size, so that compositors which place windows themselves float and centre it.
+    QCOMPARE(splash.minimumSize(), splash.size());
+    QCOMPARE(splash.maximumSize(), splash.size());
     QCOMPARE(splash.Image1->geometry(), QRect(34, 0, 273, 361));
     QCOMPARE(splash.Label3->pos(), QPoint(10, 0));
     QVERIFY(!splash.isVisible());

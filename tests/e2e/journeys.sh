@@ -168,7 +168,9 @@ startToControlWindow() {
 # Takes a screenshot, then saves the settings with the button: the file then tells the state of every control.
 settingsNow() {
     clickControl "$control" cmdSave
-    waitFor test -s "$(settingsFile)" || fail "Save Settings wrote no file"
+    # The keys are written one after the other: wait for all eight.
+    allKeys() { [ "$(grep -c = "$(settingsFile)")" -ge 8 ]; }
+    waitFor allKeys || fail "Save Settings wrote no file of eight keys"
     cat "$(settingsFile)"
 }
 setting() { grep -i "^$1=" "$(settingsFile)" | head -1 | cut -d= -f2- | tr -d '\r'; }
@@ -434,8 +436,12 @@ largeScreen() {
     waitFor windowSized "$pid" 652 914 '^Zel Slideshow$' || fail "Escape did not bring the control window back"
 }
 
+source "$(dirname "$0")/screenJourneys.sh"
+[ "${ZEL_SESSION:-x11}" != wayland ] || source "$(dirname "$0")/waylandSession.sh"
+
 case $journey in
 freshStart | jumpToShow | pauseResume | pictureCounts | rememberSettings | largeScreen) "$journey" ;;
+xScreenSaver | idleInhibit | splashTiming) "$journey" ;;
 *) fail "no journey $journey" ;;
 esac
 echo "$journey passed"

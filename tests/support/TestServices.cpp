@@ -53,9 +53,10 @@ void RecordingEnd::endNow()
     ++ends;
 }
 
-void RecordingScreenSaver::inhibit()
+void RecordingScreenSaver::inhibit(QWindow *showWindow)
 {
     held = true;
+    window = showWindow;
     ++inhibits;
 }
 

@@ -77,10 +77,11 @@ public:
 class RecordingScreenSaver : public platform::ScreenSaver
 {
 public:
-    void inhibit() override;
+    void inhibit(QWindow *showWindow) override;
     void release() override;
     bool held = false;
     int inhibits = 0;
+    QWindow *window = nullptr; // the window of the last inhibition
 };
 
 /// Every service over a temporary folder: drive C: is its "c" folder, D: its "d" folder (volume "CARD"), E: a
