@@ -1,0 +1,300 @@
+#include "FolderView.h"
+
+#include "FileSystem.h"
+#include "Yield.h"
+#include "hostNames.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <numeric>
+#include <sys/stat.h>
+
+namespace platform
+{
+
+namespace
+{
+
+// Entries read, or sorted or merged, between two yields: small enough that a slice takes well under a millisecond,
+// large enough that the yield's own check is lost in the work.
+constexpr std::size_t readSlice = 256;
+constexpr std::size_t sortRun = 1024;
+
+void yieldIfGiven(Yield *yield)
+{
+    if (yield)
+        (*yield)();
+}
+
+// The directory, archive or system bit of a file type.
+int typeBits(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return attribute::directory;
+    if (S_ISREG(mode))
+        return attribute::archive;
+    return attribute::system;
+}
+
+// The type bits of a directory entry, from the entry itself where it tells, plus the link bit; empty when a link's
+// target cannot be read. Only links and entries of unknown type cost a look-up.
+std::optional<int> direntTypeBits(int folderFd, const dirent &entry)
+{
+    switch (entry.d_type) {
+    case DT_DIR:
+        return attribute::directory;
+    case DT_REG:
+        return attribute::archive;
+    case DT_FIFO:
+    case DT_CHR:
+    case DT_BLK:
+    case DT_SOCK:
+        return attribute::system;
+    default:
+        break;
+    }
+    struct stat target = {};
+    if (fstatat(folderFd, entry.d_name, &target, 0) != 0)
+        return std::nullopt;
+    int bits = typeBits(target.st_mode);
+    struct stat self = {};
+    if (fstatat(folderFd, entry.d_name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode))
+        bits |= attribute::reparsePoint;
+    return bits;
+}
+
+bool isAscii(const char *bytes, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool isDotName(QLatin1StringView name)
+{
+    return name == QLatin1StringView(".") || name == QLatin1StringView("..");
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+QChar foldedAt(QStringView name, qsizetype i)
+{
+    return name[i].toCaseFolded();
+}
+
+// The names here are ASCII, whose folding is plain lower case.
+QChar foldedAt(QLatin1StringView name, qsizetype i)
+{
+    return QChar(QLatin1Char(asciiLower(name[i].toLatin1())));
+}
+
+bool caseBlindLess(const QString &a, const QString &b)
+{
+    const int order = a.compare(b, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a < b;
+}
+
+} // namespace
+
+WildcardPattern::WildcardPattern(QStringView pattern)
+    : text(pattern.toString())
+{
+    // Code unit by code unit, as names are compared.
+    folded.reserve(text.size());
+    for (const QChar c : text)
+        folded.append(c.toCaseFolded());
+    const QStringView rest = QStringView(text).sliced(std::min<qsizetype>(1, text.size()));
+    plainEnding = text.startsWith(u'*') && !rest.contains(u'*') && !rest.contains(u'?');
+}
+
+bool WildcardPattern::matches(QStringView name) const
+{
+    return matchesName(name);
+}
+
+bool WildcardPattern::matches(QLatin1StringView name) const
+{
+    return matchesName(name);
+}
+
+template <typename Name> bool WildcardPattern::matchesName(const Name &name) const
+{
+    if (plainEnding) {
+        const qsizetype endingSize = folded.size() - 1;
+        if (name.size() < endingSize)
+            return false;
+        const qsizetype start = name.size() - endingSize;
+        for (qsizetype i = 0; i < endingSize; ++i) {
+            if (folded[i + 1] != foldedAt(name, start + i))
+                return false;
+        }
+        return true;
+    }
+    qsizetype n = 0;
+    qsizetype p = 0;
+    qsizetype starPattern = -1;
+    qsizetype starName = 0;
+    while (n < name.size()) {
+        if (p < text.size() && text[p] == u'*') {
+            starPattern = p++;
+            starName = n;
+        } else if (p < text.size() && (text[p] == u'?' || folded[p] == foldedAt(name, n))) {
+            ++p;
+            ++n;
+        } else if (starPattern >= 0) {
+            p = starPattern + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < text.size() && text[p] == u'*')
+        ++p;
+    return p == text.size();
+}
+
+std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield *yield)
+{
+    auto view = std::make_shared<FolderView>();
+    const std::unique_ptr<DIR, int (*)(DIR *)> folder(opendir(hostFolder.constData()), closedir);
+    if (!folder)
+        return view;
+    view->opened = true;
+    const int folderFd = dirfd(folder.get());
+    std::size_t sinceYield = 0;
+    while (const dirent *entry = readdir(folder.get())) {
+        if (++sinceYield == readSlice) {
+            sinceYield = 0;
+            yieldIfGiven(yield);
+        }
+        const std::size_t length = std::strlen(entry->d_name);
+        const bool ascii = isAscii(entry->d_name, length);
+        if (ascii && std::memchr(entry->d_name, '\\', length))
+            continue; // cannot be written as a program path
+        QString wide;
+        if (!ascii) {
+            wide = decodeHostName(QByteArrayView(entry->d_name, qsizetype(length)));
+            if (wide.contains(u'\\'))
+                continue;
+        }
+        const std::optional<int> bits = direntTypeBits(folderFd, *entry);
+        if (!bits)
+            continue;
+        const bool dotEntry = ascii && isDotName(QLatin1StringView(entry->d_name, qsizetype(length)));
+        const bool hidden = entry->d_name[0] == '.' && !dotEntry;
+        view->add(entry->d_name, length, *bits | (hidden ? attribute::hidden : 0));
+        if (!ascii) {
+            view->entries.back().wide = std::int32_t(view->wideNames.size());
+            view->wideNames.push_back(std::move(wide));
+        }
+    }
+    return view;
+}
+
+void FolderView::add(const char *bytes, std::size_t length, int typeBits)
+{
+    Entry entry;
+    entry.offset = std::uint32_t(names.size());
+    entry.length = std::uint32_t(length);
+    entry.bits = typeBits;
+    names.append(bytes, qsizetype(length));
+    for (std::size_t i = 0; i < length; ++i)
+        folded.append(asciiLower(bytes[i]));
+    entries.push_back(entry);
+}
+
+bool FolderView::readable() const
+{
+    return opened;
+}
+
+std::size_t FolderView::size() const
+{
+    return entries.size();
+}
+
+QLatin1StringView FolderView::asciiName(const Entry &entry) const
+{
+    return QLatin1StringView(names.constData() + entry.offset, qsizetype(entry.length));
+}
+
+QString FolderView::name(std::size_t entry) const
+{
+    const Entry &e = entries[entry];
+    return e.wide >= 0 ? wideNames[std::size_t(e.wide)] : QString(asciiName(e));
+}
+
+int FolderView::bits(std::size_t entry) const
+{
+    return entries[entry].bits;
+}
+
+bool FolderView::matches(std::size_t entry, const WildcardPattern &pattern) const
+{
+    const Entry &e = entries[entry];
+    return e.wide >= 0 ? pattern.matches(QStringView(wideNames[std::size_t(e.wide)])) : pattern.matches(asciiName(e));
+}
+
+bool FolderView::isDotEntry(std::size_t entry) const
+{
+    const Entry &e = entries[entry];
+    return e.wide < 0 && isDotName(asciiName(e));
+}
+
+bool FolderView::less(std::uint32_t a, std::uint32_t b) const
+{
+    const Entry &x = entries[a];
+    const Entry &y = entries[b];
+    if (x.wide >= 0 || y.wide >= 0)
+        return caseBlindLess(name(a), name(b));
+    // Both ASCII: ignoring case is comparing the lower-case bytes; the exact text is then the bytes themselves.
+    const std::size_t common = std::min(x.length, y.length);
+    int result = std::memcmp(folded.constData() + x.offset, folded.constData() + y.offset, common);
+    if (result == 0 && x.length != y.length)
+        return x.length < y.length;
+    if (result == 0)
+        result = std::memcmp(names.constData() + x.offset, names.constData() + y.offset, common);
+    return result < 0;
+}
+
+const std::vector<std::uint32_t> &FolderView::sortedOrder(Yield *yield)
+{
+    if (order)
+        return *order;
+    const std::size_t count = entries.size();
+    std::vector<std::uint32_t> sorted(count);
+    std::iota(sorted.begin(), sorted.end(), 0U);
+    const auto before = [this](std::uint32_t a, std::uint32_t b) {
+        return less(a, b);
+    };
+    // Runs sorted one by one, then merged pairwise, a yield between each step.
+    for (std::size_t start = 0; start < count; start += sortRun) {
+        std::sort(sorted.begin() + std::ptrdiff_t(start),
+            sorted.begin() + std::ptrdiff_t(std::min(start + sortRun, count)),
+            before);
+        yieldIfGiven(yield);
+    }
+    std::vector<std::uint32_t> merged(count);
+    for (std::size_t width = sortRun; width < count; width *= 2) {
+        for (std::size_t start = 0; start < count; start += 2 * width) {
+            const auto first = sorted.begin() + std::ptrdiff_t(start);
+            const auto middle = sorted.begin() + std::ptrdiff_t(std::min(start + width, count));
+            const auto last = sorted.begin() + std::ptrdiff_t(std::min(start + 2 * width, count));
+            std::merge(first, middle, middle, last, merged.begin() + std::ptrdiff_t(start), before);
+            yieldIfGiven(yield);
+        }
+        sorted.swap(merged);
+    }
+    if (!order) // a handler run by one of the yields may have sorted this view already
+        order = std::move(sorted);
+    return *order;
+}
+
+} // namespace platform
