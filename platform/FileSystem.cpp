@@ -183,7 +183,10 @@ Yield *FileSystem::scopeYield() const
 std::shared_ptr<FolderView> FileSystem::folderView(const QByteArray &hostFolder) const
 {
     if (innermostScope) {
-        if (const auto known = scopeViews.constFind(hostFolder); known != scopeViews.cend())
+        // A folder changed since it was read, by this program or another, is read again: a folder the walk found
+        // and that went away before its listing lists nothing.
+        if (const auto known = scopeViews.constFind(hostFolder);
+            known != scopeViews.cend() && (*known)->isCurrent(hostFolder))
             return *known;
     }
     ++reads;

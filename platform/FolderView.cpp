@@ -167,6 +167,7 @@ std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield
     if (!folder)
         return view;
     view->opened = true;
+    view->stamp = stampOf(hostFolder);
     const int folderFd = dirfd(folder.get());
     std::size_t sinceYield = 0;
     while (const dirent *entry = readdir(folder.get())) {
@@ -213,6 +214,22 @@ void FolderView::add(const char *bytes, std::size_t length, int typeBits)
 bool FolderView::readable() const
 {
     return opened;
+}
+
+auto FolderView::stampOf(const QByteArray &hostFolder) -> std::optional<Stamp>
+{
+    struct stat info = {};
+    if (stat(hostFolder.constData(), &info) != 0)
+        return std::nullopt;
+    return Stamp{std::uint64_t(info.st_dev),
+        std::uint64_t(info.st_ino),
+        {info.st_mtim.tv_sec, info.st_mtim.tv_nsec},
+        {info.st_ctim.tv_sec, info.st_ctim.tv_nsec}};
+}
+
+bool FolderView::isCurrent(const QByteArray &hostFolder) const
+{
+    return stampOf(hostFolder) == stamp;
 }
 
 std::size_t FolderView::size() const

@@ -45,6 +45,9 @@ public:
 
     /// False when the folder could not be opened: the view then has no entries.
     [[nodiscard]] bool readable() const;
+    /// Whether the folder on disk still looks as it did when read: the same folder, not changed since (a name
+    /// added, removed or renamed changes its time stamps). One look-up, no reading.
+    [[nodiscard]] bool isCurrent(const QByteArray &hostFolder) const;
     [[nodiscard]] std::size_t size() const;
     [[nodiscard]] QString name(std::size_t entry) const;
     [[nodiscard]] int bits(std::size_t entry) const;
@@ -68,7 +71,17 @@ private:
     [[nodiscard]] bool less(std::uint32_t a, std::uint32_t b) const;
     void add(const char *bytes, std::size_t length, int typeBits);
 
+    struct Stamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t modified[2] = {};
+        std::int64_t changed[2] = {};
+        bool operator==(const Stamp &) const = default;
+    };
+    [[nodiscard]] static std::optional<Stamp> stampOf(const QByteArray &hostFolder);
+
     bool opened = false;
+    std::optional<Stamp> stamp; // taken before the entries are read, so a change made meanwhile shows later
     QByteArray names;
     QByteArray folded; // names in lower case, for the sort
     std::vector<QString> wideNames;
