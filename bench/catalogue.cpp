@@ -1,6 +1,8 @@
-// The walk of a folder tree and the listing of its pictures, as a show's preparation does them, against find.
+// The walk of a folder tree and the listing of its pictures, as a show's preparation does them (one read scope,
+// the progress window shown, its bar moved and repainted per folder), against find.
 #include "benchSupport.h"
 
+#include "catalogue/Form2.h"
 #include "catalogue/modFileNames.h"
 #include "catalogue/modSubDirectories.h"
 #include "catalogue/pictureList.h"
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressBar>
 
 #include <cstdio>
 #include <memory>
@@ -25,15 +28,24 @@ int main(int argc, char *argv[])
     const QString root = fixture.programPath(QFile::encodeName(tree.absoluteFilePath())) + u'\\';
     auto folders = std::make_unique<modSubDirectories::FolderWalk>();
     auto pictures = std::make_unique<pictureList::PictureArray>();
+    Form2 progress(fixture.services);
+    progress.show();
+    QCoreApplication::processEvents();
 
     int listed = 0;
     const auto oursOnce = [&] {
         const double start = bench::nowMs();
+        const platform::FileSystem::ReadScope scope(fixture.fileSystem, fixture.yield);
+        progress.progressBar1->hide();
         const std::int32_t total = modSubDirectories::getSubDirectories(fixture.services, *folders, root);
+        progress.progressBar1->show();
+        progress.progressBar1->setMaximum(total);
+        progress.progressBar1->setValue(0);
         listed = 0;
         for (std::int32_t i = 0; i < total; ++i) {
             QString folder = folders->folderList[i];
             modFileNames::setTrailingBackslash(folder, QStringLiteral("\\"));
+            progress.progressBar1->setValue(progress.progressBar1->value() + 1);
             fixture.services.yield();
             fixture.services.yield();
             // Every folder is listed in full, as find lists them all; the show's limit of 2000 would stop early.
@@ -60,6 +72,6 @@ int main(int argc, char *argv[])
         bench::median(ours),
         bench::median(theirs),
         "ms",
-        1.5);
+        1.2);
     return 0;
 }

@@ -73,6 +73,14 @@ QByteArray cleanHostPath(const QByteArray &path)
     return '/' + parts.join('/');
 }
 
+// Runs the yield, when given, once every slice of a long pass over a folder's entries.
+void yieldPerSlice(Yield *yield, std::size_t entry)
+{
+    constexpr std::size_t slice = 2048;
+    if (yield && entry % slice == slice - 1)
+        (*yield)();
+}
+
 bool isListed(int bits, int mask)
 {
     const int required = bits & (attribute::hidden | attribute::system | attribute::directory);
@@ -363,7 +371,9 @@ QStringList FileSystem::subfolders(const QString &programPath) const
         return {};
     }
     QStringList names;
+    Yield *const yield = scopeYield();
     for (std::size_t i = 0; i < view->size(); ++i) {
+        yieldPerSlice(yield, i);
         const int bits = view->bits(i);
         if ((bits & attribute::directory) && !(bits & attribute::hidden) && !view->isDotEntry(i))
             names.append(view->name(i));
@@ -446,7 +456,9 @@ int FileSystem::countFiles(const QString &folderPath, const QStringList &pattern
     for (const QString &p : patterns)
         wildcards.emplace_back(p);
     int count = 0;
+    Yield *const yield = scopeYield();
     for (std::size_t i = 0; i < view->size(); ++i) {
+        yieldPerSlice(yield, i);
         if (!isListed(view->bits(i), 0))
             continue;
         const bool matches = std::any_of(wildcards.begin(), wildcards.end(), [&](const WildcardPattern &w) {
