@@ -93,19 +93,6 @@ bool caseBlindLess(const QString &a, const QString &b)
     return order != 0 ? order < 0 : a < b;
 }
 
-bool isReadOnly(const struct stat &info)
-{
-    if (info.st_uid == geteuid())
-        return (info.st_mode & S_IWUSR) == 0;
-    std::vector<gid_t> groups(std::size_t(std::max(getgroups(0, nullptr), 0)));
-    const int count = getgroups(int(groups.size()), groups.data());
-    groups.resize(std::max(count, 0));
-    groups.push_back(getegid());
-    if (std::find(groups.begin(), groups.end(), info.st_gid) != groups.end())
-        return (info.st_mode & S_IWGRP) == 0;
-    return (info.st_mode & S_IWOTH) == 0;
-}
-
 QByteArray unescapeMountField(const QByteArray &field)
 {
     QByteArray result;
@@ -157,6 +144,7 @@ bool matchesWildcard(QStringView name, QStringView pattern)
 struct FileSystem::Enumeration {
     std::shared_ptr<FolderView> view;
     const std::vector<std::uint32_t> &order;
+    QString folder; // as the pattern gave it
     WildcardPattern pattern;
     int mask = 0;
     std::size_t position = 0;
@@ -174,8 +162,10 @@ FileSystem::ReadScope::ReadScope(FileSystem &files, Yield &scopeYield)
 FileSystem::ReadScope::~ReadScope()
 {
     fileSystem.innermostScope = outer;
-    if (!outer)
+    if (!outer) {
         fileSystem.scopeViews.clear();
+        fileSystem.scopeHostPaths.clear();
+    }
 }
 
 std::uint64_t FileSystem::folderReads() const
@@ -188,8 +178,11 @@ Yield *FileSystem::scopeYield() const
     return innermostScope ? &innermostScope->yield : nullptr;
 }
 
-std::shared_ptr<FolderView> FileSystem::folderView(const QByteArray &hostFolder) const
+std::shared_ptr<FolderView> FileSystem::folderView(const QString &programFolder) const
 {
+    // A spelling seen before in the scope spares working out the host path again.
+    const auto spelt = innermostScope ? scopeHostPaths.constFind(programFolder) : scopeHostPaths.cend();
+    const QByteArray hostFolder = spelt != scopeHostPaths.cend() ? *spelt : hostPath(programFolder);
     if (innermostScope) {
         // A folder changed since it was read, by this program or another, is read again: a folder the walk found
         // and that went away before its listing lists nothing.
@@ -199,8 +192,10 @@ std::shared_ptr<FolderView> FileSystem::folderView(const QByteArray &hostFolder)
     }
     ++reads;
     std::shared_ptr<FolderView> view = FolderView::read(hostFolder, scopeYield());
-    if (innermostScope) // still open: scopes nest, so none opened in the read's yields outlives it
+    if (innermostScope) { // still open: scopes nest, so none opened in the read's yields outlives it
         scopeViews.insert(hostFolder, view);
+        scopeHostPaths.insert(programFolder, hostFolder);
+    }
     return view;
 }
 
@@ -366,7 +361,7 @@ QStringList FileSystem::subfolders(const QString &programPath) const
 {
     std::shared_ptr<FolderView> view;
     try {
-        view = folderView(hostPath(programPath));
+        view = folderView(programPath);
     } catch (const RuntimeError &) {
         return {};
     }
@@ -384,6 +379,10 @@ QStringList FileSystem::subfolders(const QString &programPath) const
 
 int FileSystem::attributes(const QString &programPath) const
 {
+    // The entry the running enumeration returned last, as a walk asks about each folder it meets, is known from the
+    // read under way.
+    if (const std::optional<int> known = enumeratedAttributes(programPath))
+        return *known;
     const QByteArray host = hostPath(programPath);
     struct stat self = {};
     struct stat target = {};
@@ -405,6 +404,18 @@ int FileSystem::attributes(const QString &programPath) const
     return bits;
 }
 
+std::optional<int> FileSystem::enumeratedAttributes(const QString &programPath) const
+{
+    if (!innermostScope || !running || !running->current)
+        return std::nullopt;
+    const QString &folder = running->folder;
+    if (programPath.size() <= folder.size() + 1 || !programPath.startsWith(folder)
+        || programPath[folder.size()] != backslash
+        || !running->view->nameIs(*running->current, QStringView(programPath).sliced(folder.size() + 1)))
+        return std::nullopt;
+    return running->view->attributes(*running->current);
+}
+
 QString FileSystem::firstEntry(const QString &pattern, int mask)
 {
     running.reset();
@@ -413,13 +424,14 @@ QString FileSystem::firstEntry(const QString &pattern, int mask)
     const QString namePattern = slash >= 0 ? pattern.mid(slash + 1) : QStringLiteral("*");
     std::shared_ptr<FolderView> view;
     try {
-        view = folderView(hostPath(folder));
+        view = folderView(folder);
     } catch (const RuntimeError &) {
         return {};
     }
     // Both may yield; the enumeration becomes the running one only once they are done.
     const std::vector<std::uint32_t> &order = view->sortedOrder(scopeYield());
-    running = std::make_shared<Enumeration>(Enumeration{view, order, WildcardPattern(namePattern), mask, 0, {}});
+    running =
+        std::make_shared<Enumeration>(Enumeration{view, order, folder, WildcardPattern(namePattern), mask, 0, {}});
     return nextEntry();
 }
 
@@ -448,7 +460,7 @@ int FileSystem::countFiles(const QString &folderPath, const QStringList &pattern
 {
     std::shared_ptr<FolderView> view;
     try {
-        view = folderView(hostPath(folderPath));
+        view = folderView(folderPath);
     } catch (const RuntimeError &) {
         return 0;
     }

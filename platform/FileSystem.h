@@ -130,9 +130,10 @@ public:
     [[nodiscard]] QString programFolder() const;
 
 private:
-    /// The view of a host folder: the open scopes' read of it, or a fresh one.
-    [[nodiscard]] std::shared_ptr<FolderView> folderView(const QByteArray &hostFolder) const;
+    /// The view of a folder: the open scopes' read of it, or a fresh one. Throws RuntimeError as hostPath does.
+    [[nodiscard]] std::shared_ptr<FolderView> folderView(const QString &programFolder) const;
     [[nodiscard]] Yield *scopeYield() const;
+    [[nodiscard]] std::optional<int> enumeratedAttributes(const QString &programPath) const;
 
     QList<Drive> driveList;
     bool followsMounts = false;
@@ -141,6 +142,7 @@ private:
 
     ReadScope *innermostScope = nullptr;
     mutable QHash<QByteArray, std::shared_ptr<FolderView>> scopeViews;
+    mutable QHash<QString, QByteArray> scopeHostPaths;
     mutable std::uint64_t reads = 0;
 
     struct Enumeration;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <numeric>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform
 {
@@ -103,6 +104,19 @@ bool caseBlindLess(const QString &a, const QString &b)
 
 } // namespace
 
+bool isReadOnly(const struct stat &info)
+{
+    if (info.st_uid == geteuid())
+        return (info.st_mode & S_IWUSR) == 0;
+    std::vector<gid_t> groups(std::size_t(std::max(getgroups(0, nullptr), 0)));
+    const int count = getgroups(int(groups.size()), groups.data());
+    groups.resize(std::max(count, 0));
+    groups.push_back(getegid());
+    if (std::find(groups.begin(), groups.end(), info.st_gid) != groups.end())
+        return (info.st_mode & S_IWGRP) == 0;
+    return (info.st_mode & S_IWOTH) == 0;
+}
+
 WildcardPattern::WildcardPattern(QStringView pattern)
     : text(pattern.toString())
 {
@@ -167,8 +181,11 @@ std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield
     if (!folder)
         return view;
     view->opened = true;
-    view->stamp = stampOf(hostFolder);
     const int folderFd = dirfd(folder.get());
+    if (struct stat info = {}; fstat(folderFd, &info) == 0)
+        view->stamp = stampOf(info);
+    view->entries.reserve(64);
+    const uid_t user = geteuid();
     std::size_t sinceYield = 0;
     while (const dirent *entry = readdir(folder.get())) {
         if (++sinceYield == readSlice) {
@@ -191,6 +208,14 @@ std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield
         const bool dotEntry = ascii && isDotName(QLatin1StringView(entry->d_name, qsizetype(length)));
         const bool hidden = entry->d_name[0] == '.' && !dotEntry;
         view->add(entry->d_name, length, *bits | (hidden ? attribute::hidden : 0));
+        // A walk asks for the attributes of every folder: a look-up beside the folder now is cheaper than one by
+        // its full path then.
+        if (struct stat target = {};
+            (*bits & attribute::directory) && !dotEntry && fstatat(folderFd, entry->d_name, &target, 0) == 0) {
+            view->entries.back().readOnlyKnown = true;
+            view->entries.back().readOnly =
+                target.st_uid == user ? (target.st_mode & S_IWUSR) == 0 : isReadOnly(target);
+        }
         if (!ascii) {
             view->entries.back().wide = std::int32_t(view->wideNames.size());
             view->wideNames.push_back(std::move(wide));
@@ -216,11 +241,8 @@ bool FolderView::readable() const
     return opened;
 }
 
-auto FolderView::stampOf(const QByteArray &hostFolder) -> std::optional<Stamp>
+auto FolderView::stampOf(const struct stat &info) -> Stamp
 {
-    struct stat info = {};
-    if (stat(hostFolder.constData(), &info) != 0)
-        return std::nullopt;
     return Stamp{std::uint64_t(info.st_dev),
         std::uint64_t(info.st_ino),
         {info.st_mtim.tv_sec, info.st_mtim.tv_nsec},
@@ -229,7 +251,10 @@ auto FolderView::stampOf(const QByteArray &hostFolder) -> std::optional<Stamp>
 
 bool FolderView::isCurrent(const QByteArray &hostFolder) const
 {
-    return stampOf(hostFolder) == stamp;
+    struct stat info = {};
+    if (stat(hostFolder.constData(), &info) != 0)
+        return !stamp;
+    return stamp == stampOf(info);
 }
 
 std::size_t FolderView::size() const
@@ -245,12 +270,33 @@ QLatin1StringView FolderView::asciiName(const Entry &entry) const
 QString FolderView::name(std::size_t entry) const
 {
     const Entry &e = entries[entry];
-    return e.wide >= 0 ? wideNames[std::size_t(e.wide)] : QString(asciiName(e));
+    if (e.wide >= 0)
+        return wideNames[std::size_t(e.wide)];
+    if (decoded.empty())
+        decoded.resize(entries.size());
+    QString &text = decoded[entry];
+    if (text.isNull())
+        text = QString(asciiName(e));
+    return text;
 }
 
 int FolderView::bits(std::size_t entry) const
 {
     return entries[entry].bits;
+}
+
+std::optional<int> FolderView::attributes(std::size_t entry) const
+{
+    const Entry &e = entries[entry];
+    if (!e.readOnlyKnown)
+        return std::nullopt;
+    return e.bits | (e.readOnly ? attribute::readOnly : 0);
+}
+
+bool FolderView::nameIs(std::size_t entry, QStringView text) const
+{
+    const Entry &e = entries[entry];
+    return e.wide >= 0 ? text == wideNames[std::size_t(e.wide)] : text == asciiName(e);
 }
 
 bool FolderView::matches(std::size_t entry, const WildcardPattern &pattern) const
@@ -298,7 +344,7 @@ const std::vector<std::uint32_t> &FolderView::sortedOrder(Yield *yield)
             before);
         yieldIfGiven(yield);
     }
-    std::vector<std::uint32_t> merged(count);
+    std::vector<std::uint32_t> merged(count > sortRun ? count : 0);
     for (std::size_t width = sortRun; width < count; width *= 2) {
         for (std::size_t start = 0; start < count; start += 2 * width) {
             const auto first = sorted.begin() + std::ptrdiff_t(start);

@@ -9,10 +9,15 @@
 #include <optional>
 #include <vector>
 
+struct stat;
+
 namespace platform
 {
 
 class Yield;
+
+/// Whether this process may not write to the entry the information describes.
+[[nodiscard]] bool isReadOnly(const struct stat &info);
 
 /// A wildcard pattern (* and ?, case-blind) prepared once for matching many names.
 class WildcardPattern
@@ -51,6 +56,10 @@ public:
     [[nodiscard]] std::size_t size() const;
     [[nodiscard]] QString name(std::size_t entry) const;
     [[nodiscard]] int bits(std::size_t entry) const;
+    /// The whole attribute value (type bits and read-only) as it was when read; known for folders only, which are
+    /// all a walk asks about.
+    [[nodiscard]] std::optional<int> attributes(std::size_t entry) const;
+    [[nodiscard]] bool nameIs(std::size_t entry, QStringView name) const;
     [[nodiscard]] bool matches(std::size_t entry, const WildcardPattern &pattern) const;
     /// "." or "..".
     [[nodiscard]] bool isDotEntry(std::size_t entry) const;
@@ -65,6 +74,8 @@ private:
         std::uint32_t length = 0;
         std::int32_t wide = -1; // index in wideNames, -1 for an ASCII name
         int bits = 0;
+        bool readOnlyKnown = false;
+        bool readOnly = false;
     };
 
     [[nodiscard]] QLatin1StringView asciiName(const Entry &entry) const;
@@ -78,13 +89,14 @@ private:
         std::int64_t changed[2] = {};
         bool operator==(const Stamp &) const = default;
     };
-    [[nodiscard]] static std::optional<Stamp> stampOf(const QByteArray &hostFolder);
+    [[nodiscard]] static Stamp stampOf(const struct stat &info);
 
     bool opened = false;
     std::optional<Stamp> stamp; // taken before the entries are read, so a change made meanwhile shows later
     QByteArray names;
     QByteArray folded; // names in lower case, for the sort
     std::vector<QString> wideNames;
+    mutable std::vector<QString> decoded; // the ASCII names made text once, as a walk and a listing both ask
     std::vector<Entry> entries;
     std::optional<std::vector<std::uint32_t>> order;
 };

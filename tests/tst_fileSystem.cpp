@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -215,6 +216,7 @@ private slots:
     void largeFolderOrderAndCount();
     void yieldDuringReadKeepsEachEnumeration();
     void noScopeNoYield();
+    void attributesDuringEnumeration();
 };
 
 void tst_fileSystem::programAndHostPaths_data()
@@ -1129,6 +1131,31 @@ void tst_fileSystem::noScopeNoYield()
     QCOMPARE(s.fileSystem.countFiles(QStringLiteral("C:\\big"), {"*.jpg"}), 1000);
     QVERIFY(!ran);
     QTRY_VERIFY(ran);
+}
+
+// A walk asks for the attributes of each entry its enumeration returns: the answer from the read must be the
+// answer from the disk, for every kind of entry.
+void tst_fileSystem::attributesDuringEnumeration()
+{
+    TestServices s;
+    QVERIFY(buildAttributeScene(s));
+    FileSystem &fileSystem = s.fileSystem;
+    const QString folder = QStringLiteral("C:\\scene");
+    QMap<QString, int> expected;
+    for (const QString &name : listed(fileSystem, folder + QStringLiteral("\\*"), 55)) {
+        if (name != u"." && name != u"..")
+            expected.insert(name, fileSystem.attributes(folder + u'\\' + name));
+    }
+    QCOMPARE(expected.size(), 14);
+
+    const FileSystem::ReadScope scope(fileSystem, s.yield);
+    QMap<QString, int> during;
+    for (QString name = fileSystem.firstEntry(folder + QStringLiteral("\\*"), 55); !name.isEmpty();
+         name = fileSystem.nextEntry()) {
+        if (name != u"." && name != u"..")
+            during.insert(name, fileSystem.attributes(folder + u'\\' + name));
+    }
+    QCOMPARE(during, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_fileSystem)
