@@ -13,6 +13,7 @@
 #include <QProgressBar>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -32,9 +33,17 @@ int main(int argc, char *argv[])
     progress.show();
     QCoreApplication::processEvents();
 
+    // Processor time as well as wall time: on a busy machine it tells our own cost apart from waiting for a core.
+    const auto cpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    std::vector<double> cpu;
     int listed = 0;
     const auto oursOnce = [&] {
         const double start = bench::nowMs();
+        const double cpuStart = cpuMs();
         const platform::FileSystem::ReadScope scope(fixture.fileSystem, fixture.yield);
         progress.progressBar1->hide();
         const std::int32_t total = modSubDirectories::getSubDirectories(fixture.services, *folders, root);
@@ -53,6 +62,7 @@ int main(int argc, char *argv[])
             pictureList::listPictures(fixture.fileSystem, folder, *pictures, count);
             listed += count;
         }
+        cpu.push_back(cpuMs() - cpuStart);
         return bench::nowMs() - start;
     };
     const auto referenceOnce = [&] {
@@ -68,6 +78,7 @@ int main(int argc, char *argv[])
         ours.push_back(oursOnce());
         theirs.push_back(referenceOnce());
     }
+    std::fprintf(stderr, "catalogue: %.1f ms of processor time (median)\n", bench::median(cpu));
     bench::printRow(QStringLiteral("catalogue: walk + listing, 1000 folders"),
         bench::median(ours),
         bench::median(theirs),

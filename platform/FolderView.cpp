@@ -230,9 +230,9 @@ void FolderView::add(const char *bytes, std::size_t length, int typeBits)
     entry.offset = std::uint32_t(names.size());
     entry.length = std::uint32_t(length);
     entry.bits = typeBits;
-    names.append(bytes, qsizetype(length));
-    for (std::size_t i = 0; i < length; ++i)
-        folded.append(asciiLower(bytes[i]));
+    names.append(bytes, length);
+    folded.resize(names.size());
+    std::transform(bytes, bytes + length, folded.begin() + std::ptrdiff_t(entry.offset), asciiLower);
     entries.push_back(entry);
 }
 
@@ -264,7 +264,7 @@ std::size_t FolderView::size() const
 
 QLatin1StringView FolderView::asciiName(const Entry &entry) const
 {
-    return QLatin1StringView(names.constData() + entry.offset, qsizetype(entry.length));
+    return QLatin1StringView(names.data() + entry.offset, qsizetype(entry.length));
 }
 
 QString FolderView::name(std::size_t entry) const
@@ -319,11 +319,11 @@ bool FolderView::less(std::uint32_t a, std::uint32_t b) const
         return caseBlindLess(name(a), name(b));
     // Both ASCII: ignoring case is comparing the lower-case bytes; the exact text is then the bytes themselves.
     const std::size_t common = std::min(x.length, y.length);
-    int result = std::memcmp(folded.constData() + x.offset, folded.constData() + y.offset, common);
+    int result = std::memcmp(folded.data() + x.offset, folded.data() + y.offset, common);
     if (result == 0 && x.length != y.length)
         return x.length < y.length;
     if (result == 0)
-        result = std::memcmp(names.constData() + x.offset, names.constData() + y.offset, common);
+        result = std::memcmp(names.data() + x.offset, names.data() + y.offset, common);
     return result < 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct stat;
@@ -93,8 +94,8 @@ private:
 
     bool opened = false;
     std::optional<Stamp> stamp; // taken before the entries are read, so a change made meanwhile shows later
-    QByteArray names;
-    QByteArray folded; // names in lower case, for the sort
+    std::string names;
+    std::string folded; // names in lower case, for the sort
     std::vector<QString> wideNames;
     mutable std::vector<QString> decoded; // the ASCII names made text once, as a walk and a listing both ask
     std::vector<Entry> entries;
