@@ -7,6 +7,7 @@
 #include "catalogue/Form2.h"
 #include "control/FolderList.h"
 #include "control/frmMain.h"
+#include "show/Form1.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -141,7 +142,12 @@ int main(int argc, char *argv[])
         probed(run, [&] {
             control.cmdBegin_Click();
         });
+        // The show stops as the user stops it, and the screen settles before the next measurement: the first
+        // paint of a full-screen show window belongs to no phase.
+        if (Form1 *show = control.showWindow(); show && !show->isUnloaded())
+            show->Form_DblClick();
         control.show();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     };
     for (int run = 0; run < bench::repetitions(); ++run) {
         prepare(run, programPath(args[1]), true, QStringLiteral("listing"));
