@@ -178,7 +178,7 @@ Yield *FileSystem::scopeYield() const
     return innermostScope ? &innermostScope->yield : nullptr;
 }
 
-std::shared_ptr<FolderView> FileSystem::folderView(const QString &programFolder) const
+std::shared_ptr<FolderView> FileSystem::folderView(const QString &programFolder, bool forWalk) const
 {
     // A spelling seen before in the scope spares working out the host path again.
     const auto spelt = innermostScope ? scopeHostPaths.constFind(programFolder) : scopeHostPaths.cend();
@@ -191,7 +191,7 @@ std::shared_ptr<FolderView> FileSystem::folderView(const QString &programFolder)
             return *known;
     }
     ++reads;
-    std::shared_ptr<FolderView> view = FolderView::read(hostFolder, scopeYield());
+    std::shared_ptr<FolderView> view = FolderView::read(hostFolder, scopeYield(), forWalk);
     if (innermostScope) { // still open: scopes nest, so none opened in the read's yields outlives it
         scopeViews.insert(hostFolder, view);
         scopeHostPaths.insert(programFolder, hostFolder);
@@ -361,7 +361,7 @@ QStringList FileSystem::subfolders(const QString &programPath) const
 {
     std::shared_ptr<FolderView> view;
     try {
-        view = folderView(programPath);
+        view = folderView(programPath, false);
     } catch (const RuntimeError &) {
         return {};
     }
@@ -424,7 +424,8 @@ QString FileSystem::firstEntry(const QString &pattern, int mask)
     const QString namePattern = slash >= 0 ? pattern.mid(slash + 1) : QStringLiteral("*");
     std::shared_ptr<FolderView> view;
     try {
-        view = folderView(folder);
+        // An enumeration that lists folders is a walk's, which asks for each folder's attributes.
+        view = folderView(folder, (mask & attribute::directory) != 0);
     } catch (const RuntimeError &) {
         return {};
     }
@@ -460,7 +461,7 @@ int FileSystem::countFiles(const QString &folderPath, const QStringList &pattern
 {
     std::shared_ptr<FolderView> view;
     try {
-        view = folderView(folderPath);
+        view = folderView(folderPath, false);
     } catch (const RuntimeError &) {
         return 0;
     }

@@ -130,8 +130,9 @@ public:
     [[nodiscard]] QString programFolder() const;
 
 private:
-    /// The view of a folder: the open scopes' read of it, or a fresh one. Throws RuntimeError as hostPath does.
-    [[nodiscard]] std::shared_ptr<FolderView> folderView(const QString &programFolder) const;
+    /// The view of a folder: the open scopes' read of it, or a fresh one (see FolderView::read for forWalk).
+    /// Throws RuntimeError as hostPath does.
+    [[nodiscard]] std::shared_ptr<FolderView> folderView(const QString &programFolder, bool forWalk) const;
     [[nodiscard]] Yield *scopeYield() const;
     [[nodiscard]] std::optional<int> enumeratedAttributes(const QString &programPath) const;
 

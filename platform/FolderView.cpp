@@ -174,7 +174,7 @@ template <typename Name> bool WildcardPattern::matchesName(const Name &name) con
     return p == text.size();
 }
 
-std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield *yield)
+std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield *yield, bool forWalk)
 {
     auto view = std::make_shared<FolderView>();
     const std::unique_ptr<DIR, int (*)(DIR *)> folder(opendir(hostFolder.constData()), closedir);
@@ -208,10 +208,9 @@ std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield
         const bool dotEntry = ascii && isDotName(QLatin1StringView(entry->d_name, qsizetype(length)));
         const bool hidden = entry->d_name[0] == '.' && !dotEntry;
         view->add(entry->d_name, length, *bits | (hidden ? attribute::hidden : 0));
-        // A walk asks for the attributes of every folder: a look-up beside the folder now is cheaper than one by
-        // its full path then.
-        if (struct stat target = {};
-            (*bits & attribute::directory) && !dotEntry && fstatat(folderFd, entry->d_name, &target, 0) == 0) {
+        // A look-up beside the folder now is cheaper than one by its full path when the walk asks.
+        if (struct stat target = {}; forWalk && (*bits & attribute::directory) && !dotEntry
+            && fstatat(folderFd, entry->d_name, &target, 0) == 0) {
             view->entries.back().readOnlyKnown = true;
             view->entries.back().readOnly =
                 target.st_uid == user ? (target.st_mode & S_IWUSR) == 0 : isReadOnly(target);

@@ -46,8 +46,9 @@ class FolderView
 {
 public:
     /// Reads a host folder. Between slices of entries it runs yield, when given, so a huge folder does not hold the
-    /// event loop; the folder is read only by this call, so whatever runs in the yield cannot disturb it.
-    [[nodiscard]] static std::shared_ptr<FolderView> read(const QByteArray &hostFolder, Yield *yield);
+    /// event loop; the folder is read only by this call, so whatever runs in the yield cannot disturb it. forWalk:
+    /// the attributes of the subfolders are looked up too, beside the folder, as a walk will ask for each of them.
+    [[nodiscard]] static std::shared_ptr<FolderView> read(const QByteArray &hostFolder, Yield *yield, bool forWalk);
 
     /// False when the folder could not be opened: the view then has no entries.
     [[nodiscard]] bool readable() const;
@@ -57,8 +58,8 @@ public:
     [[nodiscard]] std::size_t size() const;
     [[nodiscard]] QString name(std::size_t entry) const;
     [[nodiscard]] int bits(std::size_t entry) const;
-    /// The whole attribute value (type bits and read-only) as it was when read; known for folders only, which are
-    /// all a walk asks about.
+    /// The whole attribute value (type bits and read-only) as it was when read; known for folders read for a
+    /// walk only.
     [[nodiscard]] std::optional<int> attributes(std::size_t entry) const;
     [[nodiscard]] bool nameIs(std::size_t entry, QStringView name) const;
     [[nodiscard]] bool matches(std::size_t entry, const WildcardPattern &pattern) const;
