@@ -1,6 +1,8 @@
-// The walk of a folder tree and the listing of its pictures, as a show's preparation does them, against find.
+// The walk of a folder tree and the listing of its pictures, as a show's preparation does them (one read scope,
+// the progress window shown, its bar moved and repainted per folder), against find.
 #include "benchSupport.h"
 
+#include "catalogue/Form2.h"
 #include "catalogue/modFileNames.h"
 #include "catalogue/modSubDirectories.h"
 #include "catalogue/pictureList.h"
@@ -8,8 +10,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressBar>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -25,15 +29,32 @@ int main(int argc, char *argv[])
     const QString root = fixture.programPath(QFile::encodeName(tree.absoluteFilePath())) + u'\\';
     auto folders = std::make_unique<modSubDirectories::FolderWalk>();
     auto pictures = std::make_unique<pictureList::PictureArray>();
+    Form2 progress(fixture.services);
+    progress.show();
+    QCoreApplication::processEvents();
 
+    // Processor time as well as wall time: on a busy machine it tells our own cost apart from waiting for a core.
+    const auto cpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    std::vector<double> cpu;
     int listed = 0;
     const auto oursOnce = [&] {
         const double start = bench::nowMs();
+        const double cpuStart = cpuMs();
+        const platform::FileSystem::ReadScope scope(fixture.fileSystem, fixture.yield);
+        progress.progressBar1->hide();
         const std::int32_t total = modSubDirectories::getSubDirectories(fixture.services, *folders, root);
+        progress.progressBar1->show();
+        progress.progressBar1->setMaximum(total);
+        progress.progressBar1->setValue(0);
         listed = 0;
         for (std::int32_t i = 0; i < total; ++i) {
             QString folder = folders->folderList[i];
             modFileNames::setTrailingBackslash(folder, QStringLiteral("\\"));
+            progress.progressBar1->setValue(progress.progressBar1->value() + 1);
             fixture.services.yield();
             fixture.services.yield();
             // Every folder is listed in full, as find lists them all; the show's limit of 2000 would stop early.
@@ -41,6 +62,7 @@ int main(int argc, char *argv[])
             pictureList::listPictures(fixture.fileSystem, folder, *pictures, count);
             listed += count;
         }
+        cpu.push_back(cpuMs() - cpuStart);
         return bench::nowMs() - start;
     };
     const auto referenceOnce = [&] {
@@ -56,10 +78,11 @@ int main(int argc, char *argv[])
         ours.push_back(oursOnce());
         theirs.push_back(referenceOnce());
     }
+    std::fprintf(stderr, "catalogue: %.1f ms of processor time (median)\n", bench::median(cpu));
     bench::printRow(QStringLiteral("catalogue: walk + listing, 1000 folders"),
         bench::median(ours),
         bench::median(theirs),
         "ms",
-        1.5);
+        1.2);
     return 0;
 }

@@ -1,5 +1,6 @@
-// Peak resident memory of a show of 6000 x 4000 photos over 50 (or the given number of) ticks, less the resident memory
-// with the control window open. Each measurement is a fresh process: the peak is the process's own.
+// Peak resident memory of a show of 6000 x 4000 photos over 50 (or the given number of) ticks: of the whole process,
+// and above the resident memory with the control window open. Each measurement is a fresh process: the peak is the
+// process's own.
 #include "benchSupport.h"
 
 #include "control/FolderList.h"
@@ -19,7 +20,12 @@ namespace
 
 constexpr double oneScreenPicture = 1920.0 * 1080 * 4; // bytes
 
-double measureOnce(const QFileInfo &folder, int ticks)
+struct Peak {
+    double wholeProcess = 0; // bytes
+    double aboveControlWindow = 0;
+};
+
+Peak measureOnce(const QFileInfo &folder, int ticks)
 {
     bench::Services fixture(QFile::encodeName(folder.absolutePath()));
     frmMain control(fixture.services);
@@ -44,7 +50,8 @@ double measureOnce(const QFileInfo &folder, int ticks)
         show->repaint();
         QCoreApplication::processEvents();
     }
-    return double(bench::peakResidentBytes() - base);
+    const qint64 peak = bench::peakResidentBytes();
+    return {double(peak), double(peak - base)};
 }
 
 } // namespace
@@ -54,7 +61,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == u"--once") {
-        std::printf("%.0f\n", measureOnce(QFileInfo(args[2]), args[3].toInt()));
+        const Peak peak = measureOnce(QFileInfo(args[2]), args[3].toInt());
+        std::printf("%.0f %.0f\n", peak.wholeProcess, peak.aboveControlWindow);
         return 0;
     }
     if (args.size() != 2 && args.size() != 3) {
@@ -62,20 +70,28 @@ int main(int argc, char *argv[])
         return 1;
     }
     const int ticks = args.size() == 3 ? args[2].toInt() : 50;
-    std::vector<double> ours;
+    std::vector<double> whole;
+    std::vector<double> above;
     for (int i = 0; i < bench::repetitions(); ++i) {
         const QString command =
             QStringLiteral("'%1' --once '%2' %3").arg(app.applicationFilePath(), args[1]).arg(ticks);
         FILE *child = popen(qPrintable(command), "r");
-        double bytes = 0;
-        if (!child || std::fscanf(child, "%lf", &bytes) != 1 || pclose(child) != 0) {
+        double wholeBytes = 0;
+        double aboveBytes = 0;
+        if (!child || std::fscanf(child, "%lf %lf", &wholeBytes, &aboveBytes) != 2 || pclose(child) != 0) {
             std::fprintf(stderr, "a memory measurement failed\n");
             return 2;
         }
-        ours.push_back(bytes / 1e6);
+        whole.push_back(wholeBytes / 1e6);
+        above.push_back(aboveBytes / 1e6);
     }
-    bench::printRow(QStringLiteral("memory: peak over %1 ticks of 6000x4000").arg(ticks),
-        bench::median(ours),
+    bench::printRow(QStringLiteral("memory: whole process, peak over %1 ticks of 6000x4000").arg(ticks),
+        bench::median(whole),
+        oneScreenPicture / 1e6,
+        "MB",
+        6);
+    bench::printRow(QStringLiteral("memory: above control window, peak over %1 ticks").arg(ticks),
+        bench::median(above),
         oneScreenPicture / 1e6,
         "MB",
         6);

@@ -19,5 +19,14 @@ void FileList::setPattern(const QString &patterns)
 
 int FileList::listCount() const
 {
-    return fileSystem.countFiles(folder, pattern.split(u';', Qt::SkipEmptyParts));
+    const QStringList patterns = pattern.split(u';', Qt::SkipEmptyParts);
+    // The read may yield, and a census started in the yield points this list at its own folder: that folder, the
+    // one now current, is the one to count. Counting it again is served from the read that census made.
+    QString counted;
+    int count = 0;
+    do {
+        counted = folder;
+        count = fileSystem.countFiles(counted, patterns);
+    } while (counted != folder);
+    return count;
 }

@@ -16,7 +16,8 @@ public:
     void setPath(const QString &folderPath);
     /// Wildcard patterns separated by ";".
     void setPattern(const QString &patterns);
-    /// The number of matching files, each counted once.
+    /// The number of matching files, each counted once; of the folder set last, also when it was set again while
+    /// the folder was read.
     [[nodiscard]] int listCount() const;
 
 private:

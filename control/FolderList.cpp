@@ -12,9 +12,10 @@ namespace
 constexpr int pathRole = Qt::UserRole;
 }
 
-FolderList::FolderList(platform::FileSystem &files, QWidget *parent)
+FolderList::FolderList(platform::FileSystem &files, platform::Yield &readYield, QWidget *parent)
     : QListWidget(parent)
     , fileSystem(files)
+    , yield(readYield)
 {
     connect(this, &QListWidget::itemActivated, this, &FolderList::open);
     const QString working = fileSystem.workingFolder();
@@ -52,11 +53,16 @@ void FolderList::setPath(const QString &newPath)
         return;
     current = target;
     refresh();
-    emit pathChanged();
+    if (current == target) // else a folder opened in the read's yields has changed the path and told so
+        emit pathChanged();
 }
 
 void FolderList::refresh()
 {
+    const QString listed = current;
+    const QStringList subfolders = fileSystem.subfolders(listed);
+    if (current != listed)
+        return;
     clear();
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
@@ -76,13 +82,15 @@ void FolderList::refresh()
         currentItem = addItem(parts[level], chain, openIcon, level + 1);
     }
     const QString prefix = parts.isEmpty() ? current : current + u'\\';
-    for (const QString &name : fileSystem.subfolders(current))
+    for (const QString &name : subfolders)
         addItem(name, prefix + name, closedIcon, int(parts.size()) + 1);
     setCurrentItem(currentItem);
 }
 
 void FolderList::open(QListWidgetItem *item)
 {
+    // The folder is read once for its subfolders and for the census its change sets off.
+    const platform::FileSystem::ReadScope scope(fileSystem, yield);
     try {
         setPath(item->data(pathRole).toString());
     } catch (const platform::RuntimeError &) {

@@ -6,7 +6,8 @@
 namespace platform
 {
 class FileSystem;
-}
+class Yield;
+} // namespace platform
 
 /// The folder list: the chain of folders from the drive's root down to the current folder, then the current
 /// folder's subfolders. Double click or Enter opens a folder.
@@ -16,7 +17,8 @@ class FolderList : public QListWidget
 
 public:
     /// Starts at the program's working folder (or C:\ when that has no program path), without notification.
-    FolderList(platform::FileSystem &fileSystem, QWidget *parent);
+    /// yield runs while a folder the user opens is read.
+    FolderList(platform::FileSystem &fileSystem, platform::Yield &yield, QWidget *parent);
 
     /// The current folder, a full program path.
     [[nodiscard]] QString path() const;
@@ -26,7 +28,8 @@ public:
     /// DeviceUnavailable for a drive that cannot be read) when it cannot be opened; the list then stays as it was.
     void setPath(const QString &newPath);
 
-    /// Lists the current folder's subfolders afresh.
+    /// Lists the current folder's subfolders afresh. When a handler run in the read's yields opens another folder,
+    /// that folder's listing stands and this one is dropped.
     void refresh();
 
 signals:
@@ -36,6 +39,7 @@ private:
     void open(QListWidgetItem *item);
 
     platform::FileSystem &fileSystem;
+    platform::Yield &yield;
     QString current;
     QHash<QChar, QString> lastFolderOnDrive;
 };

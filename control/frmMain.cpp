@@ -106,7 +106,7 @@ void frmMain::createControls()
     Drive1->setAccessibleDescription(QStringLiteral("Drive of the picture folder"));
     platform::place(Drive1, 120, 360, 4575, 315, screen);
 
-    Dir1 = new FolderList(services.fileSystem, this);
+    Dir1 = new FolderList(services.fileSystem, services.yield, this);
     Dir1->setObjectName(QStringLiteral("Dir1"));
     Dir1->setAccessibleName(QStringLiteral("Folder"));
     Dir1->setAccessibleDescription(QStringLiteral("Folder of the pictures to show"));
@@ -294,6 +294,7 @@ void frmMain::Form_Load()
         services.programEnd.endNow();
         return;
     }
+    const platform::FileSystem::ReadScope scope(services.fileSystem, services.yield);
     restoreSettings();
     show();
     // Centred with its frame, whose size is known only once the window is shown.
@@ -415,6 +416,7 @@ void frmMain::cmdForget_Click()
 
 void frmMain::Drive1_Change()
 {
+    const platform::FileSystem::ReadScope scope(services.fileSystem, services.yield);
     try {
         Dir1->setPath(QString(Drive1->drive()) + u':');
     } catch (const platform::RuntimeError &) {
@@ -429,6 +431,9 @@ void frmMain::Drive1_Change()
 
 void frmMain::Dir1_Change()
 {
+    // The census reads the folder once for its three pattern pairs; a handler in a yield of that read can start a
+    // census of another folder, whose File1 path this one then counts too.
+    const platform::FileSystem::ReadScope scope(services.fileSystem, services.yield);
     // Setting the drive list can run Drive1_Change, which sets the folder list again, nested inside this handler;
     // the folder list keeps the folder chosen because a bare drive stands for the last folder opened on it.
     skipOnError([&] {
@@ -477,6 +482,8 @@ void frmMain::txtJump_KeyPress(int keyAscii)
 {
     if (keyAscii != keyEnter)
         return;
+    // The census runs twice, once for the change of path and once called here: both count the one read.
+    const platform::FileSystem::ReadScope scope(services.fileSystem, services.yield);
     try {
         Dir1->setPath(txtJump->text());
     } catch (const platform::RuntimeError &) {
@@ -490,6 +497,7 @@ void frmMain::txtJump_KeyPress(int keyAscii)
 
 void frmMain::txtJump_LostFocus()
 {
+    const platform::FileSystem::ReadScope scope(services.fileSystem, services.yield);
     try {
         Dir1->setPath(txtJump->text());
     } catch (const platform::RuntimeError &) {
@@ -521,6 +529,8 @@ void frmMain::cmdBegin_Click()
     services.yield();
     progress->progressBar1->setMinimum(0);
     progress->progressBar1->setValue(progress->progressBar1->minimum());
+    // The show's preparation reads each folder once, for the walk and the listing alike.
+    const platform::FileSystem::ReadScope scope(services.fileSystem, services.yield);
     auto *show = new Form1(services, *this, *progress);
     showForm = show;
     const QPointer<Form1> showAlive(show);

@@ -1,6 +1,8 @@
 #include "FileSystem.h"
 
+#include "FolderView.h"
 #include "RuntimeError.h"
+#include "Yield.h"
 #include "hostNames.h"
 
 #include <QFile>
@@ -11,7 +13,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -46,33 +47,6 @@ int typeBits(mode_t mode)
     return attribute::system;
 }
 
-// The type bits of a directory entry, from the entry itself where it tells, plus the link bit; empty when a link's
-// target cannot be read.
-std::optional<int> direntTypeBits(int folderFd, const dirent &entry)
-{
-    switch (entry.d_type) {
-    case DT_DIR:
-        return attribute::directory;
-    case DT_REG:
-        return attribute::archive;
-    case DT_FIFO:
-    case DT_CHR:
-    case DT_BLK:
-    case DT_SOCK:
-        return attribute::system;
-    default:
-        break;
-    }
-    struct stat target = {};
-    if (fstatat(folderFd, entry.d_name, &target, 0) != 0)
-        return std::nullopt;
-    int bits = typeBits(target.st_mode);
-    struct stat self = {};
-    if (fstatat(folderFd, entry.d_name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode))
-        bits |= attribute::reparsePoint;
-    return bits;
-}
-
 // "." and "..": a folder's own entry and its parent's.
 bool isDotEntry(QStringView name)
 {
@@ -102,27 +76,12 @@ QByteArray cleanHostPath(const QByteArray &path)
     return '/' + parts.join('/');
 }
 
-QString hostEntryName(const char *bytes)
+// Runs the yield, when given, once every slice of a long pass over a folder's entries.
+void yieldPerSlice(Yield *yield, std::size_t entry)
 {
-    return decodeHostFileName(QByteArrayView(bytes, qsizetype(std::strlen(bytes))));
-}
-
-// Calls visit(name, bits) for every entry of a host folder that a program path can name. Returns false when the
-// folder cannot be read.
-bool forEachEntry(const QByteArray &hostFolder, const std::function<void(const QString &, int)> &visit)
-{
-    const std::unique_ptr<DIR, int (*)(DIR *)> folder(opendir(hostFolder.constData()), closedir);
-    if (!folder)
-        return false;
-    const int folderFd = dirfd(folder.get());
-    while (const dirent *entry = readdir(folder.get())) {
-        const QString name = hostEntryName(entry->d_name);
-        const std::optional<int> bits = direntTypeBits(folderFd, *entry);
-        if (!bits)
-            continue;
-        visit(name, *bits | (isHiddenName(name) ? attribute::hidden : 0));
-    }
-    return true;
+    constexpr std::size_t slice = 2048;
+    if (yield && entry % slice == slice - 1)
+        (*yield)();
 }
 
 bool isListed(int bits, int mask)
@@ -135,19 +94,6 @@ bool caseBlindLess(const QString &a, const QString &b)
 {
     const int order = a.compare(b, Qt::CaseInsensitive);
     return order != 0 ? order < 0 : a < b;
-}
-
-bool isReadOnly(const struct stat &info)
-{
-    if (info.st_uid == geteuid())
-        return (info.st_mode & S_IWUSR) == 0;
-    std::vector<gid_t> groups(std::size_t(std::max(getgroups(0, nullptr), 0)));
-    const int count = getgroups(int(groups.size()), groups.data());
-    groups.resize(std::max(count, 0));
-    groups.push_back(getegid());
-    if (std::find(groups.begin(), groups.end(), info.st_gid) != groups.end())
-        return (info.st_mode & S_IWGRP) == 0;
-    return (info.st_mode & S_IWOTH) == 0;
 }
 
 QByteArray unescapeMountField(const QByteArray &field)
@@ -259,39 +205,65 @@ VolumeIdentity identityOf(const Volume &volume)
 
 bool matchesWildcard(QStringView name, QStringView pattern)
 {
-    // "*" and "*.jpg", the patterns a listing uses, need no backtracking: any name, or a case-blind ending.
-    if (pattern.startsWith(u'*') && !pattern.sliced(1).contains(u'*') && !pattern.sliced(1).contains(u'?')) {
-        const QStringView ending = pattern.sliced(1);
-        if (name.size() < ending.size())
-            return false;
-        const QStringView tail = name.sliced(name.size() - ending.size());
-        for (qsizetype i = 0; i < ending.size(); ++i) {
-            if (ending[i].toCaseFolded() != tail[i].toCaseFolded())
-                return false;
-        }
-        return true;
+    return WildcardPattern(pattern).matches(name);
+}
+
+struct FileSystem::Enumeration {
+    std::shared_ptr<FolderView> view;
+    const std::vector<std::uint32_t> &order;
+    QString folder; // as the pattern gave it
+    WildcardPattern pattern;
+    int mask = 0;
+    std::size_t position = 0;
+    std::optional<std::size_t> current;
+};
+
+FileSystem::ReadScope::ReadScope(FileSystem &files, Yield &scopeYield)
+    : fileSystem(files)
+    , yield(scopeYield)
+    , outer(files.innermostScope)
+{
+    fileSystem.innermostScope = this;
+}
+
+FileSystem::ReadScope::~ReadScope()
+{
+    fileSystem.innermostScope = outer;
+    if (!outer) {
+        fileSystem.scopeViews.clear();
+        fileSystem.scopeHostPaths.clear();
     }
-    qsizetype n = 0;
-    qsizetype p = 0;
-    qsizetype starPattern = -1;
-    qsizetype starName = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == u'*') {
-            starPattern = p++;
-            starName = n;
-        } else if (p < pattern.size() && (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
-            ++p;
-            ++n;
-        } else if (starPattern >= 0) {
-            p = starPattern + 1;
-            n = ++starName;
-        } else {
-            return false;
-        }
+}
+
+std::uint64_t FileSystem::folderReads() const
+{
+    return reads;
+}
+
+Yield *FileSystem::scopeYield() const
+{
+    return innermostScope ? &innermostScope->yield : nullptr;
+}
+
+std::shared_ptr<FolderView> FileSystem::folderView(const QString &programFolder, bool forWalk) const
+{
+    // A spelling seen before in the scope spares working out the host path again.
+    const auto spelt = innermostScope ? scopeHostPaths.constFind(programFolder) : scopeHostPaths.cend();
+    const QByteArray hostFolder = spelt != scopeHostPaths.cend() ? *spelt : hostPath(programFolder);
+    if (innermostScope) {
+        // A folder changed since it was read, by this program or another, is read again: a folder the walk found
+        // and that went away before its listing lists nothing.
+        if (const auto known = scopeViews.constFind(hostFolder);
+            known != scopeViews.cend() && (*known)->isCurrent(hostFolder))
+            return *known;
     }
-    while (p < pattern.size() && pattern[p] == u'*')
-        ++p;
-    return p == pattern.size();
+    ++reads;
+    std::shared_ptr<FolderView> view = FolderView::read(hostFolder, scopeYield(), forWalk);
+    if (innermostScope) { // still open: scopes nest, so none opened in the read's yields outlives it
+        scopeViews.insert(hostFolder, view);
+        scopeHostPaths.insert(programFolder, hostFolder);
+    }
+    return view;
 }
 
 FileSystem::FileSystem(QList<Drive> drives, QByteArray workingFolder, QByteArray programFolder)
@@ -554,14 +526,19 @@ bool FileSystem::isFolder(const QString &programPath) const
 
 QStringList FileSystem::subfolders(const QString &programPath) const
 {
-    QStringList names;
+    std::shared_ptr<FolderView> view;
     try {
-        forEachEntry(hostPath(programPath), [&](const QString &name, int bits) {
-            if ((bits & attribute::directory) && !(bits & attribute::hidden) && !isDotEntry(name))
-                names.append(name);
-        });
+        view = folderView(programPath, false);
     } catch (const RuntimeError &) {
         return {};
+    }
+    QStringList names;
+    Yield *const yield = scopeYield();
+    for (std::size_t i = 0; i < view->size(); ++i) {
+        yieldPerSlice(yield, i);
+        const int bits = view->bits(i);
+        if ((bits & attribute::directory) && !(bits & attribute::hidden) && !view->isDotEntry(i))
+            names.append(view->name(i));
     }
     std::sort(names.begin(), names.end(), caseBlindLess);
     return names;
@@ -569,6 +546,10 @@ QStringList FileSystem::subfolders(const QString &programPath) const
 
 int FileSystem::attributes(const QString &programPath) const
 {
+    // The entry the running enumeration returned last, as a walk asks about each folder it meets, is known from the
+    // read under way.
+    if (const std::optional<int> known = enumeratedAttributes(programPath))
+        return *known;
     const QByteArray host = hostPath(programPath);
     struct stat self = {};
     struct stat target = {};
@@ -590,57 +571,80 @@ int FileSystem::attributes(const QString &programPath) const
     return bits;
 }
 
+std::optional<int> FileSystem::enumeratedAttributes(const QString &programPath) const
+{
+    if (!innermostScope || !running || !running->current)
+        return std::nullopt;
+    const QString &folder = running->folder;
+    if (programPath.size() <= folder.size() + 1 || !programPath.startsWith(folder)
+        || programPath[folder.size()] != backslash
+        || !running->view->nameIs(*running->current, QStringView(programPath).sliced(folder.size() + 1)))
+        return std::nullopt;
+    return running->view->attributes(*running->current);
+}
+
 QString FileSystem::firstEntry(const QString &pattern, int mask)
 {
-    enumeration.clear();
-    enumerationPosition = 0;
+    running.reset();
     const qsizetype slash = pattern.lastIndexOf(backslash);
     const QString folder = slash >= 0 ? pattern.left(slash) : pattern;
     const QString namePattern = slash >= 0 ? pattern.mid(slash + 1) : QStringLiteral("*");
+    std::shared_ptr<FolderView> view;
     try {
-        forEachEntry(hostPath(folder), [&](const QString &name, int bits) {
-            if (isListed(bits, mask) && matchesWildcard(name, namePattern))
-                enumeration.append({name, bits});
-        });
+        // An enumeration that lists folders is a walk's, which asks for each folder's attributes.
+        view = folderView(folder, (mask & attribute::directory) != 0);
     } catch (const RuntimeError &) {
         return {};
     }
-    std::sort(enumeration.begin(), enumeration.end(), [](const ListedEntry &a, const ListedEntry &b) {
-        return caseBlindLess(a.name, b.name);
-    });
+    // Both may yield; the enumeration becomes the running one only once they are done.
+    const std::vector<std::uint32_t> &order = view->sortedOrder(scopeYield());
+    running =
+        std::make_shared<Enumeration>(Enumeration{view, order, folder, WildcardPattern(namePattern), mask, 0, {}});
     return nextEntry();
 }
 
 QString FileSystem::nextEntry()
 {
-    if (enumerationPosition >= enumeration.size()) {
-        enumerationPosition = enumeration.size() + 1; // past the end: no name is current
+    if (!running)
         return {};
+    Enumeration &e = *running;
+    while (e.position < e.order.size()) {
+        const std::size_t entry = e.order[e.position++];
+        if (isListed(e.view->bits(entry), e.mask) && e.view->matches(entry, e.pattern)) {
+            e.current = entry;
+            return e.view->name(entry);
+        }
     }
-    return enumeration[enumerationPosition++].name;
+    e.current.reset();
+    return {};
 }
 
 int FileSystem::entryTypeBits() const
 {
-    if (enumerationPosition < 1 || enumerationPosition > enumeration.size())
-        return 0;
-    return enumeration[enumerationPosition - 1].bits;
+    return running && running->current ? running->view->bits(*running->current) : 0;
 }
 
 int FileSystem::countFiles(const QString &folderPath, const QStringList &patterns) const
 {
-    int count = 0;
+    std::shared_ptr<FolderView> view;
     try {
-        forEachEntry(hostPath(folderPath), [&](const QString &name, int bits) {
-            if (!isListed(bits, 0))
-                return;
-            const bool matches = std::any_of(patterns.begin(), patterns.end(), [&](const QString &p) {
-                return matchesWildcard(name, p);
-            });
-            count += matches ? 1 : 0;
-        });
+        view = folderView(folderPath, false);
     } catch (const RuntimeError &) {
         return 0;
+    }
+    std::vector<WildcardPattern> wildcards;
+    for (const QString &p : patterns)
+        wildcards.emplace_back(p);
+    int count = 0;
+    Yield *const yield = scopeYield();
+    for (std::size_t i = 0; i < view->size(); ++i) {
+        yieldPerSlice(yield, i);
+        if (!isListed(view->bits(i), 0))
+            continue;
+        const bool matches = std::any_of(wildcards.begin(), wildcards.end(), [&](const WildcardPattern &w) {
+            return view->matches(i, w);
+        });
+        count += matches ? 1 : 0;
     }
     return count;
 }

@@ -1,15 +1,21 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace platform
 {
+
+class FolderView;
+class Yield;
 
 /// Attribute bits of a directory entry, as the catalogue tests them.
 namespace attribute
@@ -131,6 +137,29 @@ public:
     /// The program path of an absolute host path, by the longest mount point that holds it; empty when none does.
     [[nodiscard]] QString programPath(const QByteArray &hostPath) const;
 
+    /// While a scope is open, each folder is read from disk once and every enumeration, count and folder listing of
+    /// it is served from that one read; reads run the scope's yield between slices, so a huge folder does not hold
+    /// the event loop. The reads are dropped when the outermost scope closes, so a later change on disk is seen.
+    /// Without a scope every call reads afresh and never yields. Open one per handler or per show's preparation:
+    /// handlers that run in its yields may open scopes of their own, which share the reads.
+    class ReadScope
+    {
+    public:
+        ReadScope(FileSystem &fileSystem, Yield &yield);
+        ~ReadScope();
+        ReadScope(const ReadScope &) = delete;
+        ReadScope &operator=(const ReadScope &) = delete;
+
+    private:
+        friend class FileSystem;
+        FileSystem &fileSystem;
+        Yield &yield;
+        ReadScope *outer;
+    };
+
+    /// How many times a folder's entries have been read from disk, for tests and benchmarks.
+    [[nodiscard]] std::uint64_t folderReads() const;
+
     /// Whether the path is a folder that can be opened and listed.
     [[nodiscard]] bool isFolder(const QString &programPath) const;
 
@@ -142,7 +171,8 @@ public:
 
     /// Starts an enumeration of "folder\namePattern" and returns its first name (empty when none). An entry is
     /// listed when its hidden, system and directory bits are all in mask. Names come sorted ignoring case. A folder
-    /// that cannot be read lists nothing.
+    /// that cannot be read lists nothing. The folder is read (and sorted) before the enumeration starts, so an
+    /// enumeration begun by a handler in a yield of the read is over before this one begins.
     QString firstEntry(const QString &pattern, int mask);
 
     /// The next name of the running enumeration, empty at its end.
@@ -164,6 +194,11 @@ public:
 
 private:
     void rememberMounted();
+    /// The view of a folder: the open scopes' read of it, or a fresh one (see FolderView::read for forWalk).
+    /// Throws RuntimeError as hostPath does.
+    [[nodiscard]] std::shared_ptr<FolderView> folderView(const QString &programFolder, bool forWalk) const;
+    [[nodiscard]] Yield *scopeYield() const;
+    [[nodiscard]] std::optional<int> enumeratedAttributes(const QString &programPath) const;
 
     QList<Drive> driveList;
     bool followsMounts = false;
@@ -171,12 +206,14 @@ private:
     DriveMap remembered;
     QByteArray workingHostFolder;
     QByteArray programHostFolder;
-    struct ListedEntry {
-        QString name;
-        int bits = 0;
-    };
-    QList<ListedEntry> enumeration;
-    qsizetype enumerationPosition = 0;
+
+    ReadScope *innermostScope = nullptr;
+    mutable QHash<QByteArray, std::shared_ptr<FolderView>> scopeViews;
+    mutable QHash<QString, QByteArray> scopeHostPaths;
+    mutable std::uint64_t reads = 0;
+
+    struct Enumeration;
+    std::shared_ptr<Enumeration> running;
 };
 
 } // namespace platform

@@ -221,6 +221,13 @@ private slots:
     void folderThatCannotBeListedIsSkipped();
     void folderLimit();
     void failedLoadReturnsToControlWindow();
+
+    void censusReadsTheFolderOnce_data();
+    void censusReadsTheFolderOnce();
+    void handlerInCensusYield_data();
+    void handlerInCensusYield();
+    void cancelWhileLargeFolderIsRead_data();
+    void cancelWhileLargeFolderIsRead();
 };
 
 void tst_catalogue::walkIsBreadthFirst()
@@ -838,6 +845,232 @@ void tst_catalogue::barValueDrawnAtTheNextYield()
     progress.finish();
     QCOMPARE(progress.progressBar1->value(), 8);
     QVERIFY(!progress.isVisible());
+}
+
+namespace
+{
+
+// A folder of many files, so that reading it takes many slices: pictures real ones, the rest empty files.
+[[nodiscard]] bool writeCrowd(const TestServices &t, const QString &folder, int pictures, int others)
+{
+    QStringList paths;
+    for (int i = 0; i < pictures; ++i)
+        paths.append(numbered(folder + QStringLiteral("\\photo%1.jpg"), i));
+    if (!writePictures(t, paths))
+        return false;
+    for (int i = 0; i < others; ++i)
+        t.writeFile(numbered(folder + QStringLiteral("\\notes%1.dat"), i));
+    return true;
+}
+
+QString censusText(int gif, int jpeg, int bmp)
+{
+    return QStringLiteral("%1 - GIF\r\n%2 - JPEG\r\n%3 - BMP\r\n\r\n%4 Images")
+        .arg(gif)
+        .arg(jpeg)
+        .arg(bmp)
+        .arg(gif + jpeg + bmp);
+}
+
+QListWidgetItem *folderItem(const FolderList &list, const QString &name)
+{
+    for (int row = 0; row < list.count(); ++row) {
+        if (list.item(row)->text().trimmed() == name)
+            return list.item(row);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+enum class CensusBy {
+    JumpBoxEnter,
+    JumpBoxLeft,
+    FolderOpened,
+    SubfolderBox,
+};
+Q_DECLARE_METATYPE(CensusBy)
+
+void tst_catalogue::censusReadsTheFolderOnce_data()
+{
+    QTest::addColumn<CensusBy>("by");
+
+    QTest::newRow("Enter in the jump box") << CensusBy::JumpBoxEnter;
+    QTest::newRow("leaving the jump box") << CensusBy::JumpBoxLeft;
+    QTest::newRow("folder opened in the list") << CensusBy::FolderOpened;
+    QTest::newRow("subfolder box clicked") << CensusBy::SubfolderBox;
+}
+
+void tst_catalogue::censusReadsTheFolderOnce()
+{
+    QFETCH(CensusBy, by);
+    Launcher launcher;
+    frmMain &w = launcher.w;
+    launcher.t.makeFolder(QStringLiteral("C:\\Pics\\Album"));
+    for (int i = 0; i < 3; ++i)
+        launcher.t.writeFile(numbered(QStringLiteral("C:\\Pics\\g%1.gif"), i));
+    for (int i = 0; i < 12; ++i)
+        launcher.t.writeFile(numbered(QStringLiteral("C:\\Pics\\j%1.JPG"), i));
+    w.Dir1->setPath(QStringLiteral("C:\\"));
+    w.Dir1->refresh();
+    if (by == CensusBy::SubfolderBox)
+        w.Dir1->setPath(QStringLiteral("C:\\Pics"));
+
+    const std::uint64_t before = launcher.t.fileSystem.folderReads();
+    switch (by) {
+    case CensusBy::JumpBoxEnter:
+        w.txtJump->setText(QStringLiteral("C:\\Pics"));
+        w.txtJump_KeyPress(13);
+        break;
+    case CensusBy::JumpBoxLeft:
+        w.txtJump->setText(QStringLiteral("C:\\Pics"));
+        w.txtJump_LostFocus();
+        break;
+    case CensusBy::FolderOpened: {
+        QListWidgetItem *item = folderItem(*w.Dir1, QStringLiteral("Pics"));
+        QVERIFY(item);
+        emit w.Dir1->itemActivated(item);
+        break;
+    }
+    case CensusBy::SubfolderBox:
+        w.chkSubDirs_Click();
+        break;
+    }
+
+    // the folder list, and each pattern pair of each census run, from one read of the folder
+    QCOMPARE(int(launcher.t.fileSystem.folderReads() - before), 1);
+    QCOMPARE(w.Dir1->path(), QStringLiteral("C:\\Pics"));
+    QCOMPARE(w.lblInfo->text(), censusText(3, 12, 0));
+    QVERIFY(folderItem(*w.Dir1, QStringLiteral("Album")));
+    QVERIFY(w.cmdBegin->isEnabled());
+}
+
+enum class Interruption {
+    OtherFolderTyped,
+    OtherFolderOpened,
+    SameFolderTyped,
+    WindowClosed,
+    ShowStarted,
+};
+Q_DECLARE_METATYPE(Interruption)
+
+void tst_catalogue::handlerInCensusYield_data()
+{
+    QTest::addColumn<bool>("byEnter");
+    QTest::addColumn<Interruption>("interruption");
+
+    // Enter first reads the folder for the folder list; the subfolder box reads it for the census itself.
+    for (const bool byEnter : {true, false}) {
+        const char *start = byEnter ? "Enter" : "subfolder box";
+        QTest::addRow("%s, another folder typed", start) << byEnter << Interruption::OtherFolderTyped;
+        QTest::addRow("%s, another folder opened", start) << byEnter << Interruption::OtherFolderOpened;
+        QTest::addRow("%s, the same folder typed", start) << byEnter << Interruption::SameFolderTyped;
+        QTest::addRow("%s, window closed", start) << byEnter << Interruption::WindowClosed;
+        QTest::addRow("%s, show started", start) << byEnter << Interruption::ShowStarted;
+    }
+}
+
+// The census of a large folder yields while it reads; whatever the user does in that yield, the census that ends
+// last is that of the folder the list ends on, and nothing is used after it is gone.
+void tst_catalogue::handlerInCensusYield()
+{
+    QFETCH(bool, byEnter);
+    QFETCH(Interruption, interruption);
+    Launcher launcher;
+    frmMain &w = launcher.w;
+    launcher.t.makeFolder(QStringLiteral("C:\\Big\\Inner"));
+    QVERIFY(writeCrowd(launcher.t, QStringLiteral("C:\\Big"), 20, 1500));
+    QVERIFY(writePictures(launcher.t, {"C:\\Small\\a.gif", "C:\\Small\\b.gif"}));
+    w.Text1->setText(QStringLiteral("1"));
+    const bool toSmall =
+        interruption == Interruption::OtherFolderTyped || interruption == Interruption::OtherFolderOpened;
+
+    if (!byEnter)
+        w.Dir1->setPath(QStringLiteral("C:\\Big")); // its census done before the user acts
+
+    int interrupted = 0;
+    QTimer::singleShot(0, &w, [&] {
+        ++interrupted;
+        switch (interruption) {
+        case Interruption::OtherFolderTyped:
+            w.txtJump->setText(QStringLiteral("C:\\Small"));
+            w.txtJump_KeyPress(13);
+            break;
+        case Interruption::OtherFolderOpened:
+            w.Dir1->setPath(QStringLiteral("C:\\Small"));
+            break;
+        case Interruption::SameFolderTyped:
+            w.txtJump->setText(QStringLiteral("C:\\Big"));
+            w.txtJump_KeyPress(13);
+            break;
+        case Interruption::WindowClosed:
+            w.close();
+            break;
+        case Interruption::ShowStarted:
+            w.cmdBegin_Click();
+            break;
+        }
+    });
+    if (byEnter) {
+        w.txtJump->setText(QStringLiteral("C:\\Big"));
+        w.txtJump_KeyPress(13);
+    } else {
+        w.chkSubDirs_Click();
+    }
+
+    QCOMPARE(interrupted, 1); // it ran inside the census, not after it
+    const QString folder = toSmall ? QStringLiteral("C:\\Small") : QStringLiteral("C:\\Big");
+    QCOMPARE(w.Dir1->path(), folder);
+    QCOMPARE(w.txtJump->text(), folder);
+    QCOMPARE(w.lblInfo->text(), toSmall ? censusText(2, 0, 0) : censusText(0, 20, 0));
+    // one listing of the folder, not two run into each other
+    QCOMPARE(w.Dir1->count(), toSmall ? 2 : 3);
+    QCOMPARE(w.Dir1->currentItem()->text().trimmed(), folder.mid(3));
+    QCOMPARE(bool(folderItem(*w.Dir1, QStringLiteral("Inner"))), !toSmall);
+    QCOMPARE(launcher.t.programEnd.ends, interruption == Interruption::WindowClosed ? 1 : 0);
+    if (interruption == Interruption::ShowStarted) {
+        QVERIFY(launcher.showRunning());
+        QCOMPARE(launcher.pictures().size(), 20);
+    }
+}
+
+void tst_catalogue::cancelWhileLargeFolderIsRead_data()
+{
+    QTest::addColumn<bool>("cancel");
+
+    QTest::newRow("not cancelled") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+// Reading a large folder yields to the progress window: it repaints and its Cancel button is pressed there, and
+// the cancel is honoured where it is today, after that folder's listing.
+void tst_catalogue::cancelWhileLargeFolderIsRead()
+{
+    QFETCH(bool, cancel);
+    Launcher launcher;
+    QVERIFY(writeCrowd(launcher.t, QStringLiteral("C:\\Big"), 30, 1500));
+    int yieldsInListing = 0;
+    WhileLoading user(launcher.w, [&](Form2 &progress) {
+        if (progress.Label1->text() != listing)
+            return;
+        // the listing phase's own yields are three for one folder; the rest come from reading it
+        if (++yieldsInListing == 4 && cancel)
+            progress.Command1->click();
+    });
+
+    launcher.start(QStringLiteral("C:\\Big"), 0);
+
+    QVERIFY(yieldsInListing > 4);
+    QVERIFY(launcher.t.messageBoxes.messages.isEmpty());
+    if (cancel) {
+        QVERIFY(launcher.backAtControlWindow());
+        return;
+    }
+    QVERIFY(launcher.showRunning());
+    QStringList expected;
+    for (int i = 0; i < 30; ++i)
+        expected.append(numbered(QStringLiteral("C:\\Big\\photo%1.jpg"), i));
+    QCOMPARE(launcher.pictures(), expected);
 }
 
 QTEST_MAIN(tst_catalogue)

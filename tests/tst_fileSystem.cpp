@@ -4,9 +4,14 @@
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QSet>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -205,6 +210,18 @@ private slots:
     void hostFileNameRoundTrip();
     void hostNameText_data();
     void hostNameText();
+
+    void readScopeReadsEachFolderOnce_data();
+    void readScopeReadsEachFolderOnce();
+    void readScopeSeesLaterChanges_data();
+    void readScopeSeesLaterChanges();
+    void scopedEnumerationMasks_data();
+    void scopedEnumerationMasks();
+    void largeFolderOrderAndCount_data();
+    void largeFolderOrderAndCount();
+    void yieldDuringReadKeepsEachEnumeration();
+    void noScopeNoYield();
+    void attributesDuringEnumeration();
 };
 
 void tst_fileSystem::programAndHostPaths_data()
@@ -970,6 +987,278 @@ void tst_fileSystem::hostNameText()
     QFETCH(bool, expected);
 
     QCOMPARE(platform::isHostNameText(text), expected);
+}
+
+enum class Scopes {
+    None,
+    One,
+    Nested,
+    OneAfterAnother,
+};
+Q_DECLARE_METATYPE(Scopes)
+
+void tst_fileSystem::readScopeReadsEachFolderOnce_data()
+{
+    QTest::addColumn<Scopes>("scopes");
+    QTest::addColumn<int>("reads");
+
+    QTest::newRow("no scope: every use reads") << Scopes::None << 6;
+    QTest::newRow("one scope") << Scopes::One << 1;
+    QTest::newRow("nested scopes share the read") << Scopes::Nested << 1;
+    QTest::newRow("a scope's reads end with it") << Scopes::OneAfterAnother << 2;
+}
+
+void tst_fileSystem::readScopeReadsEachFolderOnce()
+{
+    QFETCH(Scopes, scopes);
+    QFETCH(int, reads);
+    TestServices s;
+    QVERIFY(buildListingScene(s));
+    FileSystem &fileSystem = s.fileSystem;
+    // Every use a census, a folder list, a walk and a listing make of one folder, spelt as each of them spells it.
+    const auto firstHalf = [&] {
+        QCOMPARE(listed(fileSystem, QStringLiteral("C:\\list\\*"), attribute::walkMask).size(), 9);
+        QCOMPARE(listed(fileSystem, QStringLiteral("C:\\list\\*"), attribute::plainFiles), QStringList({"a.jpg", "B.txt", "c.JPG"}));
+        QCOMPARE(fileSystem.subfolders(QStringLiteral("C:\\list")), QStringList({"Sub", "subLink"}));
+    };
+    const auto secondHalf = [&] {
+        QCOMPARE(fileSystem.countFiles(QStringLiteral("C:\\list"), {"*.jpg", "*.JPG"}), 2);
+        QCOMPARE(fileSystem.countFiles(QStringLiteral("C:\\list\\"), {"*.gif", "*.GIF"}), 0);
+        QCOMPARE(fileSystem.countFiles(QStringLiteral("c:\\list"), {"*.txt"}), 1);
+    };
+    const std::uint64_t before = fileSystem.folderReads();
+    switch (scopes) {
+    case Scopes::None:
+        firstHalf();
+        secondHalf();
+        break;
+    case Scopes::One: {
+        const FileSystem::ReadScope scope(fileSystem, s.yield);
+        firstHalf();
+        secondHalf();
+        break;
+    }
+    case Scopes::Nested: {
+        const FileSystem::ReadScope outer(fileSystem, s.yield);
+        {
+            const FileSystem::ReadScope inner(fileSystem, s.yield);
+            firstHalf();
+        }
+        secondHalf();
+        break;
+    }
+    case Scopes::OneAfterAnother: {
+        const FileSystem::ReadScope first(fileSystem, s.yield);
+        firstHalf();
+    }
+        {
+            const FileSystem::ReadScope second(fileSystem, s.yield);
+            secondHalf();
+        }
+        break;
+    }
+    QCOMPARE(int(fileSystem.folderReads() - before), reads);
+}
+
+enum class Change {
+    FileAdded,
+    FileRemoved,
+    FolderRemoved,
+};
+Q_DECLARE_METATYPE(Change)
+
+void tst_fileSystem::readScopeSeesLaterChanges_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<int>("countAfter");
+
+    QTest::newRow("picture added") << Change::FileAdded << 3;
+    QTest::newRow("picture removed") << Change::FileRemoved << 1;
+    QTest::newRow("folder removed") << Change::FolderRemoved << 0;
+}
+
+void tst_fileSystem::readScopeSeesLaterChanges()
+{
+    QFETCH(Change, change);
+    QFETCH(int, countAfter);
+    TestServices s;
+    QVERIFY(buildListingScene(s));
+    FileSystem &fileSystem = s.fileSystem;
+    const QString folder = QStringLiteral("C:\\list");
+    const QByteArray at = hostOf(s, folder) + '/';
+    const QStringList pictures{"*.jpg"};
+
+    {
+        const FileSystem::ReadScope scope(fileSystem, s.yield);
+        QCOMPARE(fileSystem.countFiles(folder, pictures), 2);
+    }
+    switch (change) {
+    case Change::FileAdded:
+        QVERIFY(createFile(at + "d.jpg"));
+        break;
+    case Change::FileRemoved:
+        QVERIFY(::unlink((at + "a.jpg").constData()) == 0);
+        break;
+    case Change::FolderRemoved:
+        QVERIFY(QDir(QFile::decodeName(at)).removeRecursively());
+        break;
+    }
+    const FileSystem::ReadScope scope(fileSystem, s.yield);
+    QCOMPARE(fileSystem.countFiles(folder, pictures), countAfter);
+    QCOMPARE(listed(fileSystem, folder + QStringLiteral("\\*.jpg"), attribute::plainFiles).size(), countAfter);
+    if (change == Change::FolderRemoved) {
+        // gone within the scope too: a folder read, then removed, is not served from the read
+        QVERIFY(makeFolder(at) && createFile(at + "e.jpg"));
+        QCOMPARE(fileSystem.countFiles(folder, pictures), 1);
+        QVERIFY(QDir(QFile::decodeName(at)).removeRecursively());
+        QCOMPARE(fileSystem.countFiles(folder, pictures), 0);
+        QCOMPARE(fileSystem.firstEntry(folder + QStringLiteral("\\*"), attribute::walkMask), QString());
+    }
+}
+
+void tst_fileSystem::scopedEnumerationMasks_data()
+{
+    enumerationMasks_data();
+}
+
+void tst_fileSystem::scopedEnumerationMasks()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, mask);
+    QFETCH(QStringList, expected);
+    TestServices s;
+    QVERIFY(buildListingScene(s));
+    const FileSystem::ReadScope scope(s.fileSystem, s.yield);
+
+    // every mask and pattern over the one read, in any order of use
+    QCOMPARE(listed(s.fileSystem, QStringLiteral("C:\\list\\*"), attribute::walkMask | attribute::system).size(), 10);
+    QCOMPARE(listed(s.fileSystem, pattern, mask), expected);
+    QCOMPARE(listed(s.fileSystem, pattern, mask), expected);
+}
+
+void tst_fileSystem::largeFolderOrderAndCount_data()
+{
+    QTest::addColumn<bool>("scoped");
+
+    QTest::newRow("fresh reads") << false;
+    QTest::newRow("in a scope") << true;
+}
+
+void tst_fileSystem::largeFolderOrderAndCount()
+{
+    QFETCH(bool, scoped);
+    TestServices s;
+    const QByteArray at = hostOf(s, QStringLiteral("C:\\crowd")) + '/';
+    QVERIFY(makeFolder(at));
+    // Enough names for many slices of the read and many runs of the sort; names that differ only in case, in
+    // length, by accents, by underscores and digits that sort between the letters, and bytes that are not UTF-8.
+    const QStringList stems{"img", "IMG", "Img_", "élan", "Élan", "zürich", "Zebra", "a", "A", "_x", "0"};
+    const QStringList endings{".jpg", ".JPG", ".gif", ".Bmp", ".txt", ""};
+    QStringList names;
+    QSet<QString> made;
+    for (int i = 0; i < 3100; ++i) {
+        const QString name = stems[i % stems.size()] + QString::number(i % 1000) + endings[(i / 7) % endings.size()];
+        if (made.contains(name))
+            continue;
+        made.insert(name);
+        names.append(name);
+        QVERIFY(createFile(at + name.toUtf8()));
+    }
+    RemoveOnExit stray;
+    stray.paths.append(at + "stray\xff.jpg");
+    QVERIFY(createFile(stray.paths.back()));
+    names.append(platform::decodeHostName("stray\xff.jpg"));
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    const int pictures = int(std::count_if(names.begin(), names.end(), [](const QString &name) {
+        return name.endsWith(u".jpg", Qt::CaseInsensitive) || name.endsWith(u".gif", Qt::CaseInsensitive);
+    }));
+
+    std::optional<FileSystem::ReadScope> scope;
+    if (scoped)
+        scope.emplace(s.fileSystem, s.yield);
+    QCOMPARE(listed(s.fileSystem, QStringLiteral("C:\\crowd\\*"), attribute::plainFiles), names);
+    QCOMPARE(s.fileSystem.countFiles(QStringLiteral("C:\\crowd"), {"*.jpg", "*.JPG", "*.gif"}), pictures);
+}
+
+void tst_fileSystem::yieldDuringReadKeepsEachEnumeration()
+{
+    TestServices s;
+    FileSystem &fileSystem = s.fileSystem;
+    const QByteArray big = hostOf(s, QStringLiteral("C:\\big")) + '/';
+    QVERIFY(makeFolder(big));
+    QStringList bigNames;
+    for (int i = 0; i < 2000; ++i) {
+        bigNames.append(QStringLiteral("p%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        QVERIFY(createFile(big + bigNames.back().toLatin1()));
+    }
+    const QByteArray small = hostOf(s, QStringLiteral("C:\\small")) + '/';
+    QVERIFY(makeFolder(small) && createFile(small + "b.jpg") && createFile(small + "a.jpg"));
+
+    // In every yield of the big folder's read and sort, another handler enumerates the small one, in a scope of
+    // its own, and once the big one too.
+    int handlers = 0;
+    QTimer other;
+    other.setInterval(0);
+    QObject::connect(&other, &QTimer::timeout, &other, [&] {
+        const FileSystem::ReadScope scope(fileSystem, s.yield);
+        ++handlers;
+        QCOMPARE(listed(fileSystem, QStringLiteral("C:\\small\\*"), attribute::plainFiles), QStringList({"a.jpg", "b.jpg"}));
+        if (handlers == 3)
+            QCOMPARE(listed(fileSystem, QStringLiteral("C:\\big\\*"), attribute::plainFiles).size(), bigNames.size());
+    });
+    other.start();
+    const FileSystem::ReadScope scope(fileSystem, s.yield);
+    const QStringList bigListed = listed(fileSystem, QStringLiteral("C:\\big\\*"), attribute::plainFiles);
+    other.stop();
+
+    QVERIFY(handlers >= 3);
+    QCOMPARE(bigListed, bigNames);
+}
+
+void tst_fileSystem::noScopeNoYield()
+{
+    TestServices s;
+    const QByteArray big = hostOf(s, QStringLiteral("C:\\big")) + '/';
+    QVERIFY(makeFolder(big));
+    for (int i = 0; i < 1000; ++i)
+        QVERIFY(createFile(big + QByteArray::number(i) + ".jpg"));
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = true;
+    });
+
+    QCOMPARE(listed(s.fileSystem, QStringLiteral("C:\\big\\*"), attribute::plainFiles).size(), 1000);
+    QCOMPARE(s.fileSystem.countFiles(QStringLiteral("C:\\big"), {"*.jpg"}), 1000);
+    QVERIFY(!ran);
+    QTRY_VERIFY(ran);
+}
+
+// A walk asks for the attributes of each entry its enumeration returns: the answer from the read must be the
+// answer from the disk, for every kind of entry.
+void tst_fileSystem::attributesDuringEnumeration()
+{
+    TestServices s;
+    QVERIFY(buildAttributeScene(s));
+    FileSystem &fileSystem = s.fileSystem;
+    const QString folder = QStringLiteral("C:\\scene");
+    QMap<QString, int> expected;
+    for (const QString &name : listed(fileSystem, folder + QStringLiteral("\\*"), attribute::walkMask | attribute::system)) {
+        if (name != u"." && name != u"..")
+            expected.insert(name, fileSystem.attributes(folder + u'\\' + name));
+    }
+    QCOMPARE(expected.size(), 14);
+
+    const FileSystem::ReadScope scope(fileSystem, s.yield);
+    QMap<QString, int> during;
+    for (QString name = fileSystem.firstEntry(folder + QStringLiteral("\\*"), attribute::walkMask | attribute::system); !name.isEmpty();
+         name = fileSystem.nextEntry()) {
+        if (name != u"." && name != u"..")
+            during.insert(name, fileSystem.attributes(folder + u'\\' + name));
+    }
+    QCOMPARE(during, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_fileSystem)

@@ -104,7 +104,7 @@ void tst_names::folderListShowsEachNameOnOneLine()
         QVERIFY(QDir().mkpath(pics + u'/' + QString::fromLatin1(name)));
     QVERIFY(QDir().mkpath(pics + QStringLiteral("/new\nline/inside\r")));
 
-    FolderList list(t.fileSystem, nullptr);
+    FolderList list(t.fileSystem, t.yield, nullptr);
     list.setPath(QStringLiteral("C:\\pics"));
     QStringList texts = rowTexts(list);
     QCOMPARE(texts,

@@ -301,12 +301,13 @@ pictureCounts() {
     startDesktop 1280x800
     "$probe" makeMany "$work/pictures/many" 2100
     mkdir -p "$work/pictures/empty/inner"
-    # Many folders (below the program's limit of 1000), each with a picture among many other files, make a listing
-    # long enough to cancel: every name is read, while the pictures stay far below the limit of 2000.
+    # Many folders (below the program's limit of 1000), each with two pictures among many other files, make a listing
+    # and an ordering long enough to cancel: every name is read, while the pictures stay below the limit of 2000.
     for i in $(seq -w 1 900); do
         mkdir -p "$work/pictures/deep/f$i"
         cp "$work/pictures/many/p00001.bmp" "$work/pictures/deep/f$i/"
-        touch "$work/pictures/deep/f$i/"n{001..300}.txt
+        cp "$work/pictures/many/p00001.bmp" "$work/pictures/deep/f$i/q.bmp"
+        touch "$work/pictures/deep/f$i/"n{0001..1000}.txt
     done
     startToControlWindow
     startShowOf_limit() {
@@ -341,13 +342,13 @@ pictureCounts() {
     waitFor progressWindow "$pid" || fail "no progress window"
     local progress
     progress=$(progressWindow "$pid")
-    # Cancel is enabled once the files are being listed: press it until the listing stops.
+    # Cancel is enabled once the files are being listed: press it until the listing stops. The listing takes a
+    # fraction of a second, so the presses come in bursts between the looks at the windows.
     local cancelled=
     for _ in $(seq 300); do
-        click "$progress" 160 108 2>/dev/null || true
+        for _ in 1 2 3 4 5; do click "$progress" 160 108 2>/dev/null || true; done
         if controlWindow "$pid" >/dev/null; then cancelled=yes; break; fi
         showWindow "$pid" >/dev/null && fail "the show started although Cancel was pressed"
-        sleep 0.05
     done
     [ -n "$cancelled" ] || fail "Cancel did not bring the control window back"
     noShowWindow "$pid" || fail "the show started although Cancel was pressed"

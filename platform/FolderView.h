@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct stat;
+
+namespace platform
+{
+
+class Yield;
+
+/// Whether this process may not write to the entry the information describes.
+[[nodiscard]] bool isReadOnly(const struct stat &info);
+
+/// A wildcard pattern (* and ?, case-blind) prepared once for matching many names.
+class WildcardPattern
+{
+public:
+    explicit WildcardPattern(QStringView pattern);
+
+    [[nodiscard]] bool matches(QStringView name) const;
+    /// The same answer for a name of ASCII characters held as bytes, without making text of it.
+    [[nodiscard]] bool matches(QLatin1StringView name) const;
+
+private:
+    template <typename Name> bool matchesName(const Name &name) const;
+
+    QString text;
+    QString folded;
+    // "*" and "*.jpg", the patterns listings use, need no backtracking: any name, or a case-blind ending.
+    bool plainEnding = false;
+};
+
+/// One folder as it was read: every entry a program path can name, with its type bits (directory, archive or
+/// system, reparse point, hidden). Names are held as bytes in one buffer; only names beyond ASCII are decoded when
+/// read. A view never changes once read, but for the order of its names, which is worked out once, when first asked.
+class FolderView
+{
+public:
+    /// Reads a host folder. Between slices of entries it runs yield, when given, so a huge folder does not hold the
+    /// event loop; the folder is read only by this call, so whatever runs in the yield cannot disturb it. forWalk:
+    /// the attributes of the subfolders are looked up too, beside the folder, as a walk will ask for each of them.
+    [[nodiscard]] static std::shared_ptr<FolderView> read(const QByteArray &hostFolder, Yield *yield, bool forWalk);
+
+    /// False when the folder could not be opened: the view then has no entries.
+    [[nodiscard]] bool readable() const;
+    /// Whether the folder on disk still looks as it did when read: the same folder, not changed since (a name
+    /// added, removed or renamed changes its time stamps). One look-up, no reading.
+    [[nodiscard]] bool isCurrent(const QByteArray &hostFolder) const;
+    [[nodiscard]] std::size_t size() const;
+    [[nodiscard]] QString name(std::size_t entry) const;
+    [[nodiscard]] int bits(std::size_t entry) const;
+    /// The whole attribute value (type bits and read-only) as it was when read; known for folders read for a
+    /// walk only.
+    [[nodiscard]] std::optional<int> attributes(std::size_t entry) const;
+    [[nodiscard]] bool nameIs(std::size_t entry, QStringView name) const;
+    [[nodiscard]] bool matches(std::size_t entry, const WildcardPattern &pattern) const;
+    /// "." or "..".
+    [[nodiscard]] bool isDotEntry(std::size_t entry) const;
+
+    /// The entries sorted by name ignoring case, exact text breaking ties. Sorted in slices with yield run between
+    /// them; a sort that a yield's handler finished first is the one kept.
+    [[nodiscard]] const std::vector<std::uint32_t> &sortedOrder(Yield *yield);
+
+private:
+    struct Entry {
+        std::uint32_t offset = 0; // in names and folded
+        std::uint32_t length = 0;
+        std::int32_t wide = -1; // index in wideNames, -1 for an ASCII name
+        int bits = 0;
+        bool readOnlyKnown = false;
+        bool readOnly = false;
+    };
+
+    [[nodiscard]] QLatin1StringView asciiName(const Entry &entry) const;
+    [[nodiscard]] bool less(std::uint32_t a, std::uint32_t b) const;
+    void add(const char *bytes, std::size_t length, int typeBits);
+
+    struct Stamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t modified[2] = {};
+        std::int64_t changed[2] = {};
+        bool operator==(const Stamp &) const = default;
+    };
+    [[nodiscard]] static Stamp stampOf(const struct stat &info);
+
+    bool opened = false;
+    std::optional<Stamp> stamp; // taken before the entries are read, so a change made meanwhile shows later
+    std::string names;
+    std::string folded; // names in lower case, for the sort
+    std::vector<QString> wideNames;
+    mutable std::vector<QString> decoded; // the ASCII names made text once, as a walk and a listing both ask
+    std::vector<Entry> entries;
+    std::optional<std::vector<std::uint32_t>> order;
+};
+
+} // namespace platform
