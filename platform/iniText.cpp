@@ -141,7 +141,10 @@ Line readLine(QStringView line, bool &inSection)
     const QStringView value = line.sliced(equals + 1).trimmed();
     if (!isPlainName(key) || key.startsWith(u'[') || key.startsWith(u';') || key.startsWith(u'#'))
         return {};
-    return {Line::Kind::Entry, key.toString(), value.startsWith(u'"') ? unquoted(value) : value.toString()};
+    if (!value.startsWith(u'"'))
+        return {Line::Kind::Entry, key.toString(), value.toString()};
+    // Dropping an escape can bring stray bytes together into a character: the value is what its bytes read back as.
+    return {Line::Kind::Entry, key.toString(), decodeHostName(encodeHostName(unquoted(value)))};
 }
 
 QByteArrayView withoutByteOrderMark(QByteArrayView text)

@@ -324,6 +324,9 @@ void tst_settings::iniParse_data()
     QTest::newRow("unclosed quote") << QByteArray("[A]\nk=\"a b\n") << QStringLiteral("[A] k=a b");
     QTest::newRow("stray bytes") << QByteArray("[A]\nk=a\xff\xfe\n") << QStringView(u"[A] k=a\xDCFF\xDCFE").toString();
     QTest::newRow("NUL bytes") << QByteArray("[A]\nk=v\n\0\0\0[B\0]\n", 16) << QStringLiteral("[A] k=v");
+    // The escape gone, the stray bytes around it are one character: read as the bytes will read back.
+    QTest::newRow("escape between stray bytes")
+        << QByteArray("[A]\nk=\"\xe7\\\xa4\xa4\"\n") << QStringView(u"[A] k=\x7924").toString();
     // Names a line of their own could not read back the same are no names at all.
     QTest::newRow("key that begins like a header") << QByteArray("[A]\n[k=v\nj=w\n") << QStringLiteral("[A] j=w");
     QTest::newRow("key with control characters") << QByteArray("[A]\nk\x01=v\nj=w\n") << QStringLiteral("[A] j=w");
