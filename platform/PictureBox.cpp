@@ -54,7 +54,7 @@ QSize PictureBox::naturalHimetric(float twipsPerPixelX, float twipsPerPixelY) co
 void PictureBox::setStretch(bool on)
 {
     stretched = on;
-    if (!on && source)
+    if (!on && !devicePixels.isEmpty())
         resize(naturalSize());
 }
 

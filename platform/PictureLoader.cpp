@@ -100,11 +100,14 @@ void PictureLoader::request(const QByteArray &hostPath, TargetSize targetFor)
             picture = refused(hostPath);
         }
         promise->addResult(std::move(picture));
+        {
+            // Marked before the future reports, so a loader that hears of it never counts it as a straggler.
+            const std::lock_guard lock(shared->mutex);
+            shared->finished = true;
+            if (shared->abandoned)
+                --stragglerCount();
+        }
         promise->finish();
-        const std::lock_guard lock(shared->mutex);
-        shared->finished = true;
-        if (shared->abandoned)
-            --stragglerCount();
     });
     deadline->start(limit);
 }

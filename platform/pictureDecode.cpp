@@ -89,8 +89,9 @@ std::optional<FileIdentity> currentIdentity(const QByteArray &hostPath)
 
 RuntimeError pictureError(ErrorNumber number)
 {
-    return number == ErrorNumber::FileNotFound ? RuntimeError(number, QStringLiteral("File not found"))
-                                               : RuntimeError(ErrorNumber::InvalidPicture, QStringLiteral("Invalid picture"));
+    return number == ErrorNumber::FileNotFound
+        ? RuntimeError(number, QStringLiteral("File not found"))
+        : RuntimeError(ErrorNumber::InvalidPicture, QStringLiteral("Invalid picture"));
 }
 
 void allowLargestPictures()
@@ -175,8 +176,8 @@ DecodedPicture decodePicture(const QByteArray &hostPath, const TargetSize &targe
         picture.image = file.decode(targetFor ? targetFor(picture.natural) : picture.natural);
     } catch (const RuntimeError &error) {
         picture.image = QImage();
-        picture.error = error.number() == ErrorNumber::FileNotFound ? ErrorNumber::FileNotFound
-                                                                    : ErrorNumber::InvalidPicture;
+        picture.error =
+            error.number() == ErrorNumber::FileNotFound ? ErrorNumber::FileNotFound : ErrorNumber::InvalidPicture;
     } catch (const std::exception &) { // an allocation that failed: a picture that cannot be shown
         picture.image = QImage();
         picture.error = ErrorNumber::InvalidPicture;

@@ -367,8 +367,8 @@ HeaderCheck checkBmp(ByteStream &in, qint64 fileSize)
     // Rows are padded to four bytes; the last one's padding may be missing in a file that is otherwise whole.
     const qint64 rowBits = width * bitsPerPixel;
     const qint64 rowBytes = (rowBits + 31) / 32 * 4;
-    const qint64 rows = std::max<qint64>(*dataOffset, fileHeaderSize + *headerSize) + rowBytes * (height - 1)
-        + (rowBits + 7) / 8;
+    const qint64 rows =
+        std::max<qint64>(*dataOffset, fileHeaderSize + *headerSize) + rowBytes * (height - 1) + (rowBits + 7) / 8;
     if (rows > fileSize)
         check.refusal = Refusal::DataShorterThanHeader;
     return check;
