@@ -37,9 +37,9 @@ struct FileIdentity {
 /// a worker thread, possibly after whoever asked has gone: plain arithmetic over values it holds by value.
 using TargetSize = std::function<QSize(QSize natural)>;
 
-/// How long a decode may take before it is given up on. The slowest pictures the limits let through (a
-/// 256-megapixel BMP, a large progressive photo of many scans) decode here in well under two seconds; five leave
-/// room for a slower machine and disk while a hostile file holds the show for no more than a few seconds.
+/// How long a decode may take before it is given up on. The slowest pictures the limits let through decode here in
+/// 2.9 s (a 256-megapixel BMP) and 1.2 s (a 67-megapixel 24-bit BMP); a 48-megapixel progressive photo takes 0.6 s.
+/// Five seconds leave room for a slower machine and disk, while a hostile file holds the show no longer than that.
 constexpr std::chrono::milliseconds decodeTimeLimit{5000};
 
 /// A picture decoded for the screen, or why it could not be.

@@ -35,9 +35,10 @@ namespace pictureLimits
 /// Pixels beyond this are refused: a header can claim any size.
 constexpr qint64 largestPicture = 256LL * 1024 * 1024;
 
-/// Scans beyond this are refused. Encoders write 6 (greyscale) to 10 (colour) scans with libjpeg's own progression
-/// and scan-optimising encoders a few more; libjpeg-turbo's fuzzers stop at 500. Every scan costs a pass over the
-/// whole picture, so the cap stays well below theirs: 100 scans of a large photo still decode in about a second.
+/// Scans beyond this are refused. Encoders write 6 (greyscale) to 10 (colour) scans with libjpeg's own progression,
+/// scan-optimising ones about as many; libjpeg-turbo's fuzzers stop at 500. A tenfold margin over what encoders
+/// write, and a fifth of the fuzzers' cap: every scan is a pass over the picture (a 48-megapixel photo takes about
+/// 90 ms a scan here), and the decode time limit bounds whatever the cap still lets through.
 constexpr int mostScans = 100;
 
 /// Bytes of the coefficient buffer a progressive (or otherwise multi-scan) JPEG may need: the decoder keeps every

@@ -212,6 +212,25 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+const char *refusalText(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::None:
+        return "let through to the decoder";
+    case Refusal::Malformed:
+        return "refused: malformed";
+    case Refusal::TooManyPixels:
+        return "refused: over the pixel cap";
+    case Refusal::TooManyScans:
+        return "refused: too many scans";
+    case Refusal::CoefficientsOverBudget:
+        return "refused: coefficient buffer over the memory budget";
+    case Refusal::DataShorterThanHeader:
+        return "refused: rows missing from the file";
+    }
+    return "";
+}
+
 platform::HeaderCheck check(const QByteArray &bytes)
 {
     QBuffer buffer;
@@ -447,6 +466,7 @@ private slots:
         QFETCH(int, scans);
         const QByteArray file = bytes();
         const platform::HeaderCheck found = check(file);
+        qInfo("%s, %d scans read", refusalText(found.refusal), found.scans);
         QCOMPARE(found.refusal, refusal);
         if (scans >= 0)
             QCOMPARE(found.scans, scans);
@@ -545,6 +565,14 @@ private slots:
         QVERIFY(!path.isEmpty());
 
         const DecodedPicture picture = platform::decodePicture(path, fitted);
+        if (picture.ok())
+            qInfo("decoded at %dx%d for a picture of %dx%d",
+                picture.image.width(),
+                picture.image.height(),
+                picture.natural.width(),
+                picture.natural.height());
+        else
+            qInfo("an invalid picture (error %d), skipped", int(*picture.error));
         QCOMPARE(picture.hostPath, path);
         QCOMPARE(picture.error ? int(*picture.error) : 0, error);
         if (error) {
