@@ -78,10 +78,11 @@ void PictureLoader::request(const QByteArray &hostPath, TargetSize targetFor)
 {
     abandon();
     path = hostPath;
+    pending = true;
     const quint64 asked = generation;
     if (stragglerCount().load() >= mostStragglers) {
         QTimer::singleShot(0, this, [this, asked] {
-            if (asked == generation && !result)
+            if (asked == generation && pending)
                 deliver(refused(path));
         });
         return;
@@ -114,7 +115,7 @@ void PictureLoader::request(const QByteArray &hostPath, TargetSize targetFor)
 
 bool PictureLoader::isPending() const
 {
-    return !path.isEmpty() && !result;
+    return pending;
 }
 
 bool PictureLoader::isReady() const
@@ -199,6 +200,7 @@ void PictureLoader::abandon()
     job.reset();
     result.reset();
     path.clear();
+    pending = false;
 }
 
 void PictureLoader::deliver(DecodedPicture picture)

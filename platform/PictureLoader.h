@@ -82,6 +82,7 @@ private:
     QFutureWatcher<DecodedPicture> *watcher = nullptr;
     QByteArray path;
     std::optional<DecodedPicture> result;
+    bool pending = false;
     quint64 generation = 0;
 };
 
