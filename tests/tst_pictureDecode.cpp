@@ -32,12 +32,6 @@ namespace
 
 using Maker = std::function<QByteArray()>;
 
-void putLe(QByteArray &out, quint32 value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.append(char((value >> (8 * i)) & 0xFF));
-}
-
 void putBe16(QByteArray &out, int value)
 {
     out.append(char((value >> 8) & 0xFF)).append(char(value & 0xFF));
