@@ -10,6 +10,28 @@
 namespace platform
 {
 
+namespace
+{
+
+int toLogical(int devicePixels, qreal ratio)
+{
+    return int(std::lround(devicePixels / ratio));
+}
+
+} // namespace
+
+void drawInDevicePixels(QPainter &painter, QPoint deviceTopLeft, const QImage &image)
+{
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    painter.save();
+    // Undoes the device's own scaling: the raster engine then copies the image as it is, without filtering.
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    QImage plain = image;
+    plain.setDevicePixelRatio(1);
+    painter.drawImage(deviceTopLeft, plain);
+    painter.restore();
+}
+
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
 {
@@ -32,7 +54,40 @@ void PictureBox::setPicture(const DecodedPicture &picture)
         throw pictureError(picture.error.value_or(ErrorNumber::InvalidPicture));
     devicePixels = picture.natural;
     image = picture.image;
-    image.setDevicePixelRatio(devicePixelRatioF());
+    const qreal ratio = devicePixelRatioF();
+    resize(qMax(1, toLogical(image.width(), ratio)), qMax(1, toLogical(image.height(), ratio)));
+    update();
+}
+
+const QImage &PictureBox::shownImage() const
+{
+    return image;
+}
+
+void PictureBox::setDeviceGeometry(const QRect &devicePlace)
+{
+    const qreal ratio = devicePixelRatioF();
+    setGeometry(toLogical(devicePlace.x(), ratio),
+        toLogical(devicePlace.y(), ratio),
+        qMax(1, toLogical(devicePlace.width(), ratio)),
+        qMax(1, toLogical(devicePlace.height(), ratio)));
+    placed = devicePlace;
+}
+
+QRect PictureBox::deviceGeometry() const
+{
+    if (placed.isValid())
+        return placed;
+    const qreal ratio = devicePixelRatioF();
+    return {int(std::lround(x() * ratio)),
+        int(std::lround(y() * ratio)),
+        int(std::lround(width() * ratio)),
+        int(std::lround(height() * ratio))};
+}
+
+void PictureBox::setPaintedByWindow(bool on)
+{
+    paintedByWindow = on;
     update();
 }
 
@@ -73,7 +128,6 @@ void PictureBox::render()
         : devicePixels;
     const std::unique_ptr<PictureFile> decoding = std::move(source); // decoded once, closed however it ends
     image = decoding->decode(target);
-    image.setDevicePixelRatio(ratio);
     update();
 }
 
@@ -82,14 +136,20 @@ void PictureBox::clear()
     source.reset();
     image = QImage();
     devicePixels = {};
+    placed = {};
     update();
 }
 
 void PictureBox::paintEvent(QPaintEvent *)
 {
-    if (image.isNull())
+    if (image.isNull() || paintedByWindow)
         return;
     QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    if (image.size() == QSize(int(std::lround(width() * ratio)), int(std::lround(height() * ratio)))) {
+        drawInDevicePixels(painter, {}, image);
+        return;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rect(), image);
 }

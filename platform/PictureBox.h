@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -10,6 +11,10 @@ namespace platform
 
 class PictureFile;
 struct DecodedPicture;
+
+/// Draws image with its top-left corner at a device pixel of the painter's device, one image pixel to one device
+/// pixel, whatever the device pixel ratio: no resampling, so a fractional ratio draws as crisp as a whole one.
+void drawInDevicePixels(QPainter &painter, QPoint deviceTopLeft, const QImage &image);
 
 /// The picture control: loads a JPEG, GIF or BMP file and shows it at its natural size or scaled to the control.
 /// Loading reads only the picture's header (and checks it against the decode limits); the picture is decoded by
@@ -29,10 +34,22 @@ public:
     /// decode limits refuse.
     void load(const QByteArray &hostPath);
 
-    /// Puts up a picture already decoded, in one paint: its natural size becomes the control's, its image is drawn
-    /// as it is (one image pixel for one device pixel when the control has the image's size). The control's
-    /// geometry is the caller's. Throws the picture's RuntimeError, leaving the control empty, when it has none.
+    /// Puts up a picture already decoded at the size it is shown at, in one paint: the control takes the image's
+    /// size, and the image is drawn as it is, one image pixel for one device pixel. Throws the picture's
+    /// RuntimeError, leaving the control empty, when it has none.
     void setPicture(const DecodedPicture &picture);
+
+    /// The image as decoded for the screen, in device pixels.
+    [[nodiscard]] const QImage &shownImage() const;
+
+    /// Places the control at a rectangle of device pixels: its own geometry becomes the nearest logical one.
+    void setDeviceGeometry(const QRect &devicePixels);
+    /// The device-pixel rectangle last placed; the logical geometry times the device pixel ratio otherwise.
+    [[nodiscard]] QRect deviceGeometry() const;
+
+    /// On, the control paints nothing itself: the window draws its picture, so that the new picture replaces the
+    /// old one in one frame, however the control is hidden and moved meanwhile.
+    void setPaintedByWindow(bool on);
 
     /// The picture's upright size in logical pixels: one picture pixel for one device pixel.
     [[nodiscard]] QSize naturalSize() const;
@@ -58,7 +75,9 @@ private:
     std::unique_ptr<PictureFile> source;
     QSize devicePixels;
     bool stretched = false;
+    bool paintedByWindow = false;
     QImage image;
+    QRect placed;
 };
 
 } // namespace platform
