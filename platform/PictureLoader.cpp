@@ -1,5 +1,6 @@
 #include "PictureLoader.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QThreadPool>
@@ -21,6 +22,11 @@ QThreadPool &pictureThreads()
     static QThreadPool pool;
     static const bool sized = [] {
         pool.setMaxThreadCount(PictureLoader::mostStragglers + 2);
+        // A decode still running when the application goes would meet Qt's own image threads torn down and never
+        // end, and the pool's destructor at exit would wait for it for ever: let it end while the application stands.
+        qAddPostRoutine([] {
+            pool.waitForDone();
+        });
         return true;
     }();
     Q_UNUSED(sized);

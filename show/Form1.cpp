@@ -110,7 +110,10 @@ void Form1::createControls()
     pointerIdle = new QTimer(this);
     pointerIdle->setSingleShot(true);
     pointerIdle->setInterval(pointerIdleMilliseconds);
-    setMouseTracking(true); // the pointer comes back at any motion, not only with a button held
+    // The pointer comes back at any motion, not only with a button held; a control that tracks no motion would
+    // keep it from the window.
+    for (QWidget *part : std::initializer_list<QWidget *>{this, Image1, lblFileName, lblNo, Label1})
+        part->setMouseTracking(true);
 
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     connect(pointerIdle, &QTimer::timeout, this, &Form1::hidePointer);
@@ -399,6 +402,11 @@ QRect Form1::placeOnScreen() const
 QByteArray Form1::preparedPath() const
 {
     return supply.preparedPath();
+}
+
+bool Form1::isPreparedAhead() const
+{
+    return supply.isPrepared();
 }
 
 void Form1::hidePointer()

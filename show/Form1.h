@@ -68,6 +68,8 @@ public:
     [[nodiscard]] QRect placeOnScreen() const;
     /// The path of the picture being decoded ahead or decoded ahead; empty when none.
     [[nodiscard]] QByteArray preparedPath() const;
+    /// The picture decoded ahead is ready.
+    [[nodiscard]] bool isPreparedAhead() const;
 
     platform::PictureBox *Image1;
     QLabel *lblFileName;

@@ -113,3 +113,8 @@ QByteArray PictureSupply::preparedPath() const
 {
     return loader.isPending() || loader.isReady() ? loader.requestedPath() : QByteArray();
 }
+
+bool PictureSupply::isPrepared() const
+{
+    return loader.isReady();
+}

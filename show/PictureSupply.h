@@ -39,6 +39,8 @@ public:
 
     /// The path being prepared or prepared; empty when none.
     [[nodiscard]] QByteArray preparedPath() const;
+    /// A prepared picture waits to be taken.
+    [[nodiscard]] bool isPrepared() const;
 
 private:
     bool start(const QByteArray &hostPath, platform::TargetSize targetFor);
