@@ -210,8 +210,11 @@ int cadence(const QString &folder, const QString &label)
         return seen.times.size() >= turns + 1;
     });
     double worst = 0;
-    for (std::size_t i = 1; i < seen.times.size(); ++i)
-        worst = std::max(worst, std::abs(seen.times[i] - seen.times[i - 1] - delay));
+    for (std::size_t i = 1; i < seen.times.size(); ++i) {
+        const double off = seen.times[i] - seen.times[i - 1] - delay;
+        std::fprintf(stderr, "turn %zu: %+.1f ms\n", i, off);
+        worst = std::max(worst, std::abs(off));
+    }
     bench::printBoundRow(label + QStringLiteral(": worst turn off 250 ms"), worst, "ms", 17);
     bench::printRow(label + QStringLiteral(": 40 turns of 250 ms"),
         seen.times[turns] - launched,
