@@ -303,7 +303,7 @@ void Form1::advance()
         }
         Image1->show();
         present();
-        readAhead();
+        readAheadDue = true; // once the picture is painted: the next decode must not hold up this one's paint
         return;
     }
     // No picture of the list could be loaded: the screen stays black, and the timer tries again later.
@@ -417,10 +417,24 @@ void Form1::hidePointer()
 
 void Form1::paintEvent(QPaintEvent *)
 {
+    if (std::exchange(readAheadDue, false)) {
+        QTimer::singleShot(0, this, [this] {
+            // Inside a tick's yield, that tick reads ahead itself once its picture is painted.
+            if (isBusy())
+                readAheadDue = true;
+            else if (!unloaded)
+                readAhead();
+        });
+    }
     if (onScreen.isNull())
         return;
     QPainter painter(this);
     platform::drawInDevicePixels(painter, onScreenPlace.topLeft(), onScreen);
+}
+
+bool Form1::isReadAheadDue() const
+{
+    return readAheadDue;
 }
 
 void Form1::writeCaptions(const QString &entry)
@@ -495,6 +509,7 @@ void Form1::unload()
     services.screenSaver.release();
     supply.discard();
     picksAhead.clear();
+    readAheadDue = false;
     pointerIdle->stop();
     unsetCursor();
     hide();

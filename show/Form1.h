@@ -70,6 +70,8 @@ public:
     [[nodiscard]] QByteArray preparedPath() const;
     /// The picture decoded ahead is ready.
     [[nodiscard]] bool isPreparedAhead() const;
+    /// The next picture is to be read ahead once the present one is painted.
+    [[nodiscard]] bool isReadAheadDue() const;
 
     platform::PictureBox *Image1;
     QLabel *lblFileName;
@@ -127,6 +129,7 @@ private:
     QRect onScreenPlace;
     QTimer *pointerIdle;
     QPointF lastPointerPlace{-1, -1};
+    bool readAheadDue = false;
     bool unloaded = false;
     int handlersRunning = 0;
     bool retired = false;

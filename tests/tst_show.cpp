@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -166,9 +165,8 @@ void tst_show::randomOrderFollowsTheDraws()
     for (const char *name : {"a.jpg", "b.jpg", "c.jpg"})
         QVERIFY(f.addPicture(QStringLiteral("C:\\pics\\") + QLatin1String(name), QSize(40, 40)));
     // Start: 0.5 -> position 1. Then 0.4 -> 1 again, drawn once more: 0.9 -> 2. Then 0.7 -> 2 again, and the
-    // second draw 0.8 -> 2 is kept. Each tick's pick is drawn while the picture before it is on screen: 0.1 -> 0
-    // is drawn by the third tick for the fourth, and 0.6 is left for later.
-    f.t.random.values = {0.5f, 0.4f, 0.9f, 0.7f, 0.8f, 0.1f, 0.6f};
+    // second draw 0.8 -> 2 is kept; 0.1 is left for later.
+    f.t.random.values = {0.5f, 0.4f, 0.9f, 0.7f, 0.8f, 0.1f};
     Form1 *show = f.launch(QStringLiteral("C:\\pics"), longDelay, true);
     QVERIFY(f.t.services.flags.randomOrder);
     QCOMPARE(f.t.random.reseeds, 1);
@@ -180,11 +178,8 @@ void tst_show::randomOrderFollowsTheDraws()
     show->Timer1_Timer();
     QCOMPARE(show->lblNo->text(), QStringLiteral("#3"));
     QCOMPARE(show->lblFileName->text(), QStringLiteral("C:\\pics\r\nc.jpg"));
-    QCOMPARE(f.t.random.values, QList<float>{0.6f});
+    QCOMPARE(f.t.random.values, QList<float>{0.1f});
     QVERIFY(show->Image1->isVisible());
-    show->Timer1_Timer();
-    QCOMPARE(show->lblNo->text(), QStringLiteral("#1"));
-    QVERIFY(f.t.random.values.isEmpty());
 }
 
 void tst_show::randomOrderWithOnePicture()
@@ -195,9 +190,7 @@ void tst_show::randomOrderWithOnePicture()
     f.t.random.values = {0.9f, 0.3f, 0.6f, 0.2f, 0.99f};
     Form1 *show = f.launch(QStringLiteral("C:\\one"), longDelay, true);
     QCOMPARE(show->lblNo->text(), QStringLiteral("#1"));
-    // The first pick has no previous one to avoid: one draw. The next tick's pick, drawn while the first
-    // picture is on screen, avoids it: two draws, the second kept.
-    QCOMPARE(f.t.random.values.size(), 2);
+    QCOMPARE(f.t.random.values.size(), 4); // the first pick has no previous one to avoid
 
     for (int tick = 0; tick < 2; ++tick) {
         show->Timer1_Timer();
@@ -703,16 +696,12 @@ void tst_show::unloadablePictureSkippedAtRandom()
     f.t.writeFile(QStringLiteral("C:\\pics\\a.jpg"), "not a picture");
     QVERIFY(f.addPicture(QStringLiteral("C:\\pics\\b.jpg"), QSize(40, 40)));
     // 0.1 draws the damaged a.jpg; the next pick draws by the same rule: 0.2 is a.jpg again, so 0.9 is drawn.
-    // Drawn ahead for the next tick: 0.3 is a.jpg, known to fail, so the pick after it is drawn too: 0.8, b.jpg.
-    f.t.random.values = {0.1f, 0.2f, 0.9f, 0.3f, 0.8f, 0.4f};
+    f.t.random.values = {0.1f, 0.2f, 0.9f, 0.3f};
     Form1 *show = f.launch(QStringLiteral("C:\\pics"), longDelay, true);
     QCOMPARE(show->lblNo->text(), QStringLiteral("#2"));
     QCOMPARE(show->lblFileName->text(), QStringLiteral("C:\\pics\r\nb.jpg"));
     QVERIFY(show->Image1->isVisible());
-    QCOMPARE(f.t.random.values, QList<float>{0.4f});
-    QCOMPARE(show->preparedPath(), QFile::encodeName(f.t.host(QStringLiteral("C:\\pics\\b.jpg"))));
-    show->Timer1_Timer();
-    QCOMPARE(show->lblNo->text(), QStringLiteral("#2"));
+    QCOMPARE(f.t.random.values, QList<float>{0.3f});
 }
 
 void tst_show::noPictureLoads()

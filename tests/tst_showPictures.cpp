@@ -149,6 +149,8 @@ void tst_showPictures::orderWithReadingAhead()
     for (int tick = 0; tick < ticks; ++tick) {
         if (tick > 0)
             show->Timer1_Timer();
+        // The next picture is read ahead once this one is painted, and decoded while it stands.
+        QTRY_VERIFY(!show->isReadAheadDue() && (show->isPreparedAhead() || show->preparedPath().isEmpty()));
         shown.append(show->Image1->isHidden() ? -1 : show->picIndex);
         if (!show->Image1->isHidden())
             QCOMPARE(show->imageOnScreen().width(), 8 + show->picIndex); // the picture shown is the one named
@@ -184,7 +186,7 @@ void tst_showPictures::fileChangedAfterReadingAhead()
     QVERIFY(writePlain(b, QSize(60, 30), Qt::blue));
     QVERIFY(writePlain(f.t.host(QStringLiteral("C:\\pics\\c.bmp")), QSize(30, 30), Qt::yellow));
     Form1 *show = f.launch(QStringLiteral("C:\\pics"));
-    QCOMPARE(show->preparedPath(), QFile::encodeName(b));
+    QTRY_COMPARE(show->preparedPath(), QFile::encodeName(b)); // once the first picture is painted
     QTRY_VERIFY(show->isPreparedAhead()); // decoded as the file was
 
     const QColor now = change == u"none" ? QColor(Qt::blue) : QColor(Qt::green);
@@ -244,7 +246,7 @@ void tst_showPictures::stopDuringBackgroundDecode()
     QVERIFY(f.addPicture(QStringLiteral("C:\\pics\\a.jpg"), QSize(40, 40)));
     QVERIFY(f.addPicture(QStringLiteral("C:\\pics\\b.jpg"), QSize(6000, 4000))); // long enough to stop during
     const QPointer<Form1> show = f.launch(QStringLiteral("C:\\pics"));
-    QVERIFY(!show->preparedPath().isEmpty());
+    QTRY_VERIFY(!show->preparedPath().isEmpty());
     QTest::keyClick(show, Qt::Key_Escape);
     QVERIFY(show->isUnloaded());
     QVERIFY(show->preparedPath().isEmpty());
