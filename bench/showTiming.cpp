@@ -239,7 +239,8 @@ int tickToScreen(const QString &folder, const QString &label)
     std::vector<double> repaints;
     std::vector<double> afresh;
     std::vector<double> djpeg;
-    for (int i = 0; i < bench::repetitions(); ++i) {
+    // A tick and a repaint take a few milliseconds: more of them than of the slower rows keep the medians steady.
+    for (int i = 0; i < 3 * bench::repetitions(); ++i) {
         prepared();
         double start = bench::nowMs();
         window->Timer1_Timer();
@@ -426,17 +427,19 @@ int soak(const QString &folder, const QString &label)
 
     Show show(folder);
     Form1 *window = show.start(QStringLiteral("0.001"));
+    // A decode under way holds its file open: the descriptors are compared as the most seen before tick 500 and
+    // after it, sampled alike.
     int ticks = 0;
     qint64 peakAt500 = 0;
-    int descriptorsAt500 = 0;
-    int mostDescriptors = 0;
+    int mostBefore500 = 0;
+    int mostAfter500 = 0;
     QObject::connect(window->Timer1, &QTimer::timeout, window, [&] {
         ++ticks;
-        if (ticks == 500) {
+        if (ticks == 500)
             peakAt500 = bench::peakResidentBytes();
-            descriptorsAt500 = openDescriptors();
-        } else if (ticks > 500 && ticks % 100 == 0) {
-            mostDescriptors = std::max(mostDescriptors, openDescriptors());
+        if (ticks >= 100 && ticks % 25 == 0) {
+            int &most = ticks <= 500 ? mostBefore500 : mostAfter500;
+            most = std::max(most, openDescriptors());
         }
     });
     runEventsUntil([&] {
@@ -448,7 +451,7 @@ int soak(const QString &folder, const QString &label)
     changer.join();
     bench::printBoundRow(label + QStringLiteral(": 10000 ticks at 1 ms, peak RSS growth after 500"), growth, "MB", 2);
     bench::printBoundRow(
-        label + QStringLiteral(": open descriptors beyond tick 500's"), mostDescriptors - descriptorsAt500, "", 0);
+        label + QStringLiteral(": open descriptors beyond ticks 100 to 500"), mostAfter500 - mostBefore500, "", 0);
     return 0;
 }
 
