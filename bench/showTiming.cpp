@@ -5,6 +5,7 @@
 
 #include "control/FolderList.h"
 #include "control/frmMain.h"
+#include "platform/PictureLoader.h"
 #include "show/Form1.h"
 
 #include <QApplication>
@@ -427,20 +428,18 @@ int soak(const QString &folder, const QString &label)
 
     Show show(folder);
     Form1 *window = show.start(QStringLiteral("0.001"));
-    // A decode under way holds its file open: the descriptors are compared as the most seen before tick 500 and
-    // after it, sampled alike.
+    // A decode under way holds its file open, and a decode given up on keeps it until it ends: the fewest
+    // descriptors seen from tick 100 to 500 are compared with those left once the show is stopped and every decode
+    // has ended.
     int ticks = 0;
     qint64 peakAt500 = 0;
-    int mostBefore500 = 0;
-    int mostAfter500 = 0;
+    int fewestBefore500 = 1 << 20;
     QObject::connect(window->Timer1, &QTimer::timeout, window, [&] {
         ++ticks;
         if (ticks == 500)
             peakAt500 = bench::peakResidentBytes();
-        if (ticks >= 100 && ticks % 25 == 0) {
-            int &most = ticks <= 500 ? mostBefore500 : mostAfter500;
-            most = std::max(most, openDescriptors());
-        }
+        if (ticks >= 100 && ticks <= 500 && ticks % 25 == 0)
+            fewestBefore500 = std::min(fewestBefore500, openDescriptors());
     });
     runEventsUntil([&] {
         return ticks >= 10000;
@@ -449,9 +448,13 @@ int soak(const QString &folder, const QString &label)
     window->Form_DblClick();
     stop = true;
     changer.join();
+    while (platform::PictureLoader::stragglers() > 0) // they end on their own and tell nobody
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QCoreApplication::processEvents();
+    const int left = openDescriptors();
     bench::printBoundRow(label + QStringLiteral(": 10000 ticks at 1 ms, peak RSS growth after 500"), growth, "MB", 2);
     bench::printBoundRow(
-        label + QStringLiteral(": open descriptors beyond ticks 100 to 500"), mostAfter500 - mostBefore500, "", 0);
+        label + QStringLiteral(": open descriptors left beyond ticks 100 to 500"), left - fewestBefore500, "", 0);
     return 0;
 }
 
