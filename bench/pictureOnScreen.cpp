@@ -5,6 +5,7 @@
 #include "platform/PictureBox.h"
 #include "platform/Twips.h"
 #include "platform/leadingNumber.h"
+#include "show/PictureSupply.h"
 #include "show/modPictures.h"
 
 #include <QApplication>
@@ -19,13 +20,15 @@ namespace
 
 double showOnce(bench::Services &fixture, QWidget &window, platform::PictureBox &box, const QString &path)
 {
+    static PictureSupply supply; // nothing prepared ahead: every call decodes afresh, as a first picture does
     const platform::Screen &screen = fixture.screen;
     const double start = bench::nowMs();
     modPictures::fitPicture(fixture.services,
         path,
         box,
         platform::toInteger32(screen.widthTwips()),
-        platform::toInteger32(screen.heightTwips()));
+        platform::toInteger32(screen.heightTwips()),
+        supply);
     box.move((window.width() - box.width()) / 2, (window.height() - box.height()) / 2);
     box.show();
     window.repaint();

@@ -1,13 +1,11 @@
 #include "PictureBox.h"
 
 #include "RuntimeError.h"
+#include "pictureDecode.h"
 
 #include <QPainter>
 
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform
 {
@@ -15,56 +13,82 @@ namespace platform
 namespace
 {
 
-// Pictures beyond this are refused before anything is decoded: a header can claim any size.
-constexpr qint64 largestPicture = 256LL * 1024 * 1024;
-
-[[noreturn]] void invalidPicture()
+int toLogical(int devicePixels, qreal ratio)
 {
-    throw RuntimeError(ErrorNumber::InvalidPicture);
-}
-
-// Opens only regular files: reading a FIFO named like a picture would block for ever.
-std::unique_ptr<QFile> openRegularFile(const QByteArray &hostPath)
-{
-    const int fd = ::open(hostPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info = {};
-    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
-        throw RuntimeError(ErrorNumber::FileNotFound);
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw RuntimeError(ErrorNumber::FileNotFound);
-    }
-    return file;
+    return int(std::lround(devicePixels / ratio));
 }
 
 } // namespace
 
+void drawInDevicePixels(QPainter &painter, QPoint deviceTopLeft, const QImage &image)
+{
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    painter.save();
+    // Undoes the device's own scaling: the raster engine then copies the image as it is, without filtering.
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    QImage plain = image;
+    plain.setDevicePixelRatio(1);
+    painter.drawImage(deviceTopLeft, plain);
+    painter.restore();
+}
+
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
 {
+    allowLargestPictures();
 }
+
+PictureBox::~PictureBox() = default;
 
 void PictureBox::load(const QByteArray &hostPath)
 {
+    clear(); // a refused file must leave nothing that render() could still decode
+    source = std::make_unique<PictureFile>(hostPath);
+    devicePixels = source->naturalSize();
+}
+
+void PictureBox::setPicture(const DecodedPicture &picture)
+{
     clear();
-    file = openRegularFile(hostPath);
-    reader = std::make_unique<QImageReader>(file.get());
-    reader->setAutoTransform(true);
-    const QSize stored = reader->size();
-    const QByteArray format = reader->format();
-    const QSize size(std::abs(stored.width()), std::abs(stored.height())); // a top-down BMP reports a negative height
-    if ((format != "jpeg" && format != "gif" && format != "bmp") || size.isEmpty()
-        || qint64(size.width()) * size.height() > largestPicture) {
-        clear(); // a refused file must leave nothing that render() could still decode
-        invalidPicture();
-    }
-    upright = !(reader->transformation() & QImageIOHandler::TransformationRotate90);
-    devicePixels = upright ? size : size.transposed();
+    if (picture.error || picture.image.isNull())
+        throw pictureError(picture.error.value_or(ErrorNumber::InvalidPicture));
+    devicePixels = picture.natural;
+    image = picture.image;
+    const qreal ratio = devicePixelRatioF();
+    resize(qMax(1, toLogical(image.width(), ratio)), qMax(1, toLogical(image.height(), ratio)));
+    update();
+}
+
+const QImage &PictureBox::shownImage() const
+{
+    return image;
+}
+
+void PictureBox::setDeviceGeometry(const QRect &devicePlace)
+{
+    const qreal ratio = devicePixelRatioF();
+    setGeometry(toLogical(devicePlace.x(), ratio),
+        toLogical(devicePlace.y(), ratio),
+        qMax(1, toLogical(devicePlace.width(), ratio)),
+        qMax(1, toLogical(devicePlace.height(), ratio)));
+    placed = devicePlace;
+}
+
+QRect PictureBox::deviceGeometry() const
+{
+    if (placed.isValid())
+        return placed;
+    const qreal ratio = devicePixelRatioF();
+    return {int(std::lround(x() * ratio)),
+        int(std::lround(y() * ratio)),
+        int(std::lround(width() * ratio)),
+        int(std::lround(height() * ratio))};
+}
+
+void PictureBox::setPaintedByWindow(bool on)
+{
+    paintedByWindow = on;
+    update();
 }
 
 QSize PictureBox::naturalSize() const
@@ -85,7 +109,7 @@ QSize PictureBox::naturalHimetric(float twipsPerPixelX, float twipsPerPixelY) co
 void PictureBox::setStretch(bool on)
 {
     stretched = on;
-    if (!on && reader)
+    if (!on && !devicePixels.isEmpty())
         resize(naturalSize());
 }
 
@@ -96,39 +120,36 @@ bool PictureBox::stretch() const
 
 void PictureBox::render()
 {
-    if (!reader)
-        invalidPicture();
+    if (!source)
+        throw pictureError(ErrorNumber::InvalidPicture);
     const qreal ratio = devicePixelRatioF();
-    QSize target = stretched
+    const QSize target = stretched
         ? QSize(qMax(1, int(std::lround(width() * ratio))), qMax(1, int(std::lround(height() * ratio))))
         : devicePixels;
-    if (target != devicePixels)
-        reader->setScaledSize(upright ? target : target.transposed());
-    image = reader->read();
-    reader.reset();
-    file.reset();
-    if (image.isNull())
-        invalidPicture();
-    if (image.size() != target)
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    image.setDevicePixelRatio(ratio);
+    const std::unique_ptr<PictureFile> decoding = std::move(source); // decoded once, closed however it ends
+    image = decoding->decode(target);
     update();
 }
 
 void PictureBox::clear()
 {
-    reader.reset();
-    file.reset();
+    source.reset();
     image = QImage();
     devicePixels = {};
+    placed = {};
     update();
 }
 
 void PictureBox::paintEvent(QPaintEvent *)
 {
-    if (image.isNull())
+    if (image.isNull() || paintedByWindow)
         return;
     QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    if (image.size() == QSize(int(std::lround(width() * ratio)), int(std::lround(height() * ratio)))) {
+        drawInDevicePixels(painter, {}, image);
+        return;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rect(), image);
 }

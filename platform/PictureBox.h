@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QFile>
 #include <QImage>
-#include <QImageReader>
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -10,9 +9,17 @@
 namespace platform
 {
 
+class PictureFile;
+struct DecodedPicture;
+
+/// Draws image with its top-left corner at a device pixel of the painter's device, one image pixel to one device
+/// pixel, whatever the device pixel ratio: no resampling, so a fractional ratio draws as crisp as a whole one.
+void drawInDevicePixels(QPainter &painter, QPoint deviceTopLeft, const QImage &image);
+
 /// The picture control: loads a JPEG, GIF or BMP file and shows it at its natural size or scaled to the control.
-/// Loading reads only the picture's header; the picture is decoded by render(), at the size it is shown at, so a
-/// large photo is never decoded at full size only to be thrown away.
+/// Loading reads only the picture's header (and checks it against the decode limits); the picture is decoded by
+/// render(), at the size it is shown at, so a large photo is never decoded at full size only to be thrown away. A
+/// picture decoded elsewhere (PictureLoader) is put up with setPicture().
 class PictureBox : public QWidget
 {
     Q_OBJECT
@@ -20,9 +27,29 @@ class PictureBox : public QWidget
 public:
     explicit PictureBox(QWidget *parent = nullptr);
 
+    ~PictureBox() override;
+
     /// Opens a regular file and reads its header. Throws RuntimeError (FileNotFound) for a file that cannot be
-    /// opened or is no regular file, (InvalidPicture) for one that is not a readable JPEG, GIF or BMP.
+    /// opened or is no regular file, (InvalidPicture) for one that is not a readable JPEG, GIF or BMP or that the
+    /// decode limits refuse.
     void load(const QByteArray &hostPath);
+
+    /// Puts up a picture already decoded at the size it is shown at, in one paint: the control takes the image's
+    /// size, and the image is drawn as it is, one image pixel for one device pixel. Throws the picture's
+    /// RuntimeError, leaving the control empty, when it has none.
+    void setPicture(const DecodedPicture &picture);
+
+    /// The image as decoded for the screen, in device pixels.
+    [[nodiscard]] const QImage &shownImage() const;
+
+    /// Places the control at a rectangle of device pixels: its own geometry becomes the nearest logical one.
+    void setDeviceGeometry(const QRect &devicePixels);
+    /// The device-pixel rectangle last placed; the logical geometry times the device pixel ratio otherwise.
+    [[nodiscard]] QRect deviceGeometry() const;
+
+    /// On, the control paints nothing itself: the window draws its picture, so that the new picture replaces the
+    /// old one in one frame, however the control is hidden and moved meanwhile.
+    void setPaintedByWindow(bool on);
 
     /// The picture's upright size in logical pixels: one picture pixel for one device pixel.
     [[nodiscard]] QSize naturalSize() const;
@@ -45,12 +72,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::unique_ptr<QFile> file;
-    std::unique_ptr<QImageReader> reader;
+    std::unique_ptr<PictureFile> source;
     QSize devicePixels;
-    bool upright = true;
     bool stretched = false;
+    bool paintedByWindow = false;
     QImage image;
+    QRect placed;
 };
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "catalogue/showPreparation.h"
 #include "modPictures.h"
 #include "pictureOrder.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/MousePointer.h"
 #include "platform/PictureBox.h"
@@ -18,9 +19,11 @@
 #include "platform/Twips.h"
 #include "platform/Yield.h"
 #include "platform/leadingNumber.h"
+#include "platform/oneLineName.h"
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -103,7 +106,18 @@ void Form1::createControls()
     // A coarse timer may fire 5 % early or late; switching the show on must start a full delay.
     Timer1->setTimerType(Qt::PreciseTimer);
 
+    // The window draws the picture itself (see present()); the control stands for it in the layout and the clicks.
+    Image1->setPaintedByWindow(true);
+    pointerIdle = new QTimer(this);
+    pointerIdle->setSingleShot(true);
+    pointerIdle->setInterval(pointerIdleMilliseconds);
+    // The pointer comes back at any motion, not only with a button held; a control that tracks no motion would
+    // keep it from the window.
+    for (QWidget *part : std::initializer_list<QWidget *>{this, Image1, lblFileName, lblNo, Label1})
+        part->setMouseTracking(true);
+
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    connect(pointerIdle, &QTimer::timeout, this, &Form1::hidePointer);
     // The two caption labels take no part in the show's clicks: they swallow them.
     lblFileName->installEventFilter(this);
     lblNo->installEventFilter(this);
@@ -125,6 +139,7 @@ bool Form1::isUnloaded() const
 
 void Form1::layOutForScreen()
 {
+    setScreen(choices.showScreen()); // before the first picture is fitted: its device pixels are that screen's
     const platform::Screen &screen = services.screen;
     const QRect area = screen.geometry();
     setGeometry(area);
@@ -175,8 +190,8 @@ void Form1::Form_Load()
     }
     QString chosen = rootFolder;
     modFileNames::setTrailingBackslash(chosen, QString());
-    services.messageBoxes.show(
-        QStringLiteral("There are no images under this folder:") + modConvienient::doubleLineBreak() + chosen,
+    services.messageBoxes.show(QStringLiteral("There are no images under this folder:")
+            + modConvienient::doubleLineBreak() + platform::oneLineName(chosen),
         QStringLiteral("No Images"));
     backToControlWindow();
 }
@@ -203,6 +218,7 @@ void Form1::startShow()
     Timer1->setInterval(int(std::clamp(milliseconds, 1.0, double(std::numeric_limits<int>::max()))));
     Timer1->start();
     services.screenSaver.inhibit(windowHandle());
+    pointerIdle->start();
 }
 
 void Form1::Timer1_Timer()
@@ -238,21 +254,21 @@ void Form1::advance()
 {
     QString entry;
     for (std::int32_t attempt = 0; attempt < picCount; ++attempt) {
-        if (services.flags.randomOrder)
-            pictureOrder::nextAtRandom(picIndex, lastRandomIndex, picCount, services.random);
-        else
-            pictureOrder::nextInList(picIndex, picCount);
+        chooseNext();
         Timer1->stop();
         services.yield();
         if (unloaded)
             return;
         entry = pictures[picIndex];
         try {
+            if (supply.knownToFail(services.fileSystem.hostPath(entry)))
+                continue; // it failed before, and its file is as it was then
             modPictures::fitPicture(services,
                 entry,
                 *Image1,
                 platform::toInteger32(services.screen.widthTwips()),
                 platform::toInteger32(services.screen.heightTwips()),
+                supply,
                 [this] {
                     return !unloaded;
                 });
@@ -271,18 +287,24 @@ void Form1::advance()
             return;
         writeCaptions(entry);
 
+        // Centred in device pixels, so that one picture pixel stays one device pixel at any device pixel ratio.
         const platform::Screen &screen = services.screen;
-        const float left = (screen.widthTwips() - platform::toTwips(Image1->width(), screen.twipsPerPixelX())) / 2;
-        const float top = (screen.heightTwips() - platform::toTwips(Image1->height(), screen.twipsPerPixelY())) / 2;
+        const modPictures::DeviceScreen device = modPictures::deviceScreen(screen, 0, 0, devicePixelRatioF());
+        const QSize shown = Image1->shownImage().size();
+        const float left = (screen.widthTwips() - float(shown.width()) * device.twipsPerPixelX) / 2;
+        const float top = (screen.heightTwips() - float(shown.height()) * device.twipsPerPixelY) / 2;
         Image1->hide();
-        Image1->move(
-            platform::toPixels(left, screen.twipsPerPixelX()), platform::toPixels(top, screen.twipsPerPixelY()));
+        Image1->setDeviceGeometry(QRect(
+            QPoint(platform::toPixels(left, device.twipsPerPixelX), platform::toPixels(top, device.twipsPerPixelY)),
+            shown));
         if (choices.showHelp() == 1) {
             const float helpWidth = platform::toTwips(Label1->width(), screen.twipsPerPixelX());
             const float helpHeight = platform::toTwips(Label1->height(), screen.twipsPerPixelY());
             Label1->setVisible(left > helpWidth || top > helpHeight);
         }
         Image1->show();
+        present();
+        readAheadDue = true; // once the picture is painted: the next decode must not hold up this one's paint
         return;
     }
     // No picture of the list could be loaded: the screen stays black, and the timer tries again later.
@@ -290,14 +312,138 @@ void Form1::advance()
         return;
     Image1->clear();
     Image1->hide();
+    present();
     writeCaptions(entry);
     Timer1->start();
+}
+
+void Form1::chooseNext()
+{
+    Pick pick{};
+    if (picksAhead.empty()) {
+        pick = pickAfter({picIndex, lastRandomIndex});
+    } else {
+        pick = picksAhead.front();
+        picksAhead.pop_front();
+    }
+    picIndex = pick.index;
+    lastRandomIndex = pick.lastRandom;
+}
+
+Form1::Pick Form1::pickAfter(Pick pick)
+{
+    if (services.flags.randomOrder)
+        pictureOrder::nextAtRandom(pick.index, pick.lastRandom, picCount, services.random);
+    else
+        pictureOrder::nextInList(pick.index, picCount);
+    return pick;
+}
+
+// Draws the positions of the next tick ahead, by the same rule and from the same generator as the tick would,
+// and decodes the first one that is not known to fail while the present picture is on screen. The ticks take the
+// positions in turn, so the show's order is the one the draws give without reading ahead.
+void Form1::readAhead()
+{
+    const platform::TargetSize decodeSize = modPictures::decodeSizeFor(modPictures::deviceScreen(services.screen,
+        platform::toInteger32(services.screen.widthTwips()),
+        platform::toInteger32(services.screen.heightTwips()),
+        devicePixelRatioF()));
+    const auto prepared = [&](const Pick &pick) {
+        const QByteArray hostPath = hostPathAt(pick.index);
+        if (hostPath.isEmpty() || supply.knownToFail(hostPath))
+            return false;
+        supply.prepare(hostPath, decodeSize);
+        return true;
+    };
+    for (const Pick &pick : picksAhead) {
+        if (prepared(pick))
+            return;
+    }
+    Pick last = picksAhead.empty() ? Pick{picIndex, lastRandomIndex} : picksAhead.back();
+    while (std::ssize(picksAhead) < picCount) {
+        last = pickAfter(last);
+        picksAhead.push_back(last);
+        if (prepared(last))
+            return;
+    }
+}
+
+QByteArray Form1::hostPathAt(std::int32_t position) const
+{
+    try {
+        return services.fileSystem.hostPath(pictures[position]);
+    } catch (const platform::RuntimeError &) {
+        return {}; // a name no host path can hold: the tick finds it cannot load it
+    }
+}
+
+// The tick's hide, move and show of the picture control are its own steps; the screen changes here only, at once.
+void Form1::present()
+{
+    if (Image1->isHidden()) {
+        onScreen = QImage();
+        onScreenPlace = {};
+    } else {
+        onScreen = Image1->shownImage();
+        onScreenPlace = Image1->deviceGeometry();
+    }
+    update();
+}
+
+const QImage &Form1::imageOnScreen() const
+{
+    return onScreen;
+}
+
+QRect Form1::placeOnScreen() const
+{
+    return onScreenPlace;
+}
+
+QByteArray Form1::preparedPath() const
+{
+    return supply.preparedPath();
+}
+
+bool Form1::isPreparedAhead() const
+{
+    return supply.isPrepared();
+}
+
+void Form1::hidePointer()
+{
+    if (!unloaded)
+        setCursor(Qt::BlankCursor);
+}
+
+void Form1::paintEvent(QPaintEvent *)
+{
+    if (std::exchange(readAheadDue, false)) {
+        QTimer::singleShot(0, this, [this] {
+            // Inside a tick's yield, that tick reads ahead itself once its picture is painted.
+            if (isBusy())
+                readAheadDue = true;
+            else if (!unloaded)
+                readAhead();
+        });
+    }
+    if (onScreen.isNull())
+        return;
+    QPainter painter(this);
+    platform::drawInDevicePixels(painter, onScreenPlace.topLeft(), onScreen);
+}
+
+bool Form1::isReadAheadDue() const
+{
+    return readAheadDue;
 }
 
 void Form1::writeCaptions(const QString &entry)
 {
     QString path = entry;
-    lblFileName->setText(modFileNames::getFolderPath(path) + QStringLiteral("\r\n") + modFileNames::getFileName(entry));
+    // Each of the two lines on one line, whatever its names hold.
+    lblFileName->setText(platform::oneLineName(modFileNames::getFolderPath(path)) + QStringLiteral("\r\n")
+        + platform::oneLineName(modFileNames::getFileName(entry)));
     lblNo->setText(u'#' + QString::number(picIndex + 1));
 }
 
@@ -364,8 +510,14 @@ void Form1::unload()
     unloaded = true;
     Form_Unload();
     services.screenSaver.release();
+    supply.discard();
+    picksAhead.clear();
+    readAheadDue = false;
+    pointerIdle->stop();
+    unsetCursor();
     hide();
     Image1->clear();
+    onScreen = QImage();
 }
 
 void Form1::backToControlWindow()
@@ -405,6 +557,17 @@ void Form1::mouseDoubleClickEvent(QMouseEvent *event)
         Label1_DblClick();
     else
         Form_DblClick();
+}
+
+void Form1::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF at = event->globalPosition();
+    if (at != lastPointerPlace && !unloaded) {
+        lastPointerPlace = at; // a window shown or moved under a still pointer reports it again: that is no motion
+        unsetCursor();
+        pointerIdle->start();
+    }
+    QWidget::mouseMoveEvent(event);
 }
 
 void Form1::keyPressEvent(QKeyEvent *event)

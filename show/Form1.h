@@ -1,11 +1,16 @@
 #pragma once
 
+#include "PictureSupply.h"
 #include "catalogue/modSubDirectories.h"
 #include "catalogue/pictureList.h"
 
+#include <QImage>
+#include <QPointF>
+#include <QRect>
 #include <QWidget>
 
 #include <cstdint>
+#include <deque>
 
 class QLabel;
 class QTimer;
@@ -54,6 +59,20 @@ public:
     /// Whether the window was unloaded: nothing of it may be touched any more by a handler still running.
     [[nodiscard]] bool isUnloaded() const;
 
+    /// How long the pointer stays on a running or paused show without moving.
+    static constexpr int pointerIdleMilliseconds = 1000;
+
+    /// The picture on the screen and its place in device pixels; it changes only when a tick has placed the next
+    /// one, so no frame shows neither.
+    [[nodiscard]] const QImage &imageOnScreen() const;
+    [[nodiscard]] QRect placeOnScreen() const;
+    /// The path of the picture being decoded ahead or decoded ahead; empty when none.
+    [[nodiscard]] QByteArray preparedPath() const;
+    /// The picture decoded ahead is ready.
+    [[nodiscard]] bool isPreparedAhead() const;
+    /// The next picture is to be read ahead once the present one is painted.
+    [[nodiscard]] bool isReadAheadDue() const;
+
     platform::PictureBox *Image1;
     QLabel *lblFileName;
     QLabel *lblNo;
@@ -68,13 +87,27 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    /// A position of the list with the random pick it leaves behind.
+    struct Pick {
+        std::int32_t index;
+        std::int16_t lastRandom;
+    };
+
     void createControls();
     void advance();
+    void chooseNext();
+    [[nodiscard]] Pick pickAfter(Pick pick);
+    void readAhead();
+    [[nodiscard]] QByteArray hostPathAt(std::int32_t position) const;
+    void present();
+    void hidePointer();
     void layOutForScreen();
     void unload();
     void backToControlWindow();
@@ -88,6 +121,15 @@ private:
     ShowChoices &choices;
     PreparationProgress *progress;
     modSubDirectories::FolderWalk folders;
+    PictureSupply supply;
+    /// Positions drawn ahead of the ticks, in the order the ticks take them: the first one that is not known to
+    /// fail is the picture being prepared.
+    std::deque<Pick> picksAhead;
+    QImage onScreen;
+    QRect onScreenPlace;
+    QTimer *pointerIdle;
+    QPointF lastPointerPlace{-1, -1};
+    bool readAheadDue = false;
     bool unloaded = false;
     int handlersRunning = 0;
     bool retired = false;

@@ -1,5 +1,6 @@
 #include "modPictures.h"
 
+#include "PictureSupply.h"
 #include "platform/FileSystem.h"
 #include "platform/MousePointer.h"
 #include "platform/PictureBox.h"
@@ -9,6 +10,7 @@
 #include "platform/Yield.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace modPictures
 {
@@ -85,11 +87,49 @@ Fit fitGeometry(QSize naturalHimetric,
     return fit;
 }
 
+DeviceScreen deviceScreen(
+    const platform::Screen &screen, std::int32_t widthTwips, std::int32_t heightTwips, double devicePixelRatio)
+{
+    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    return {widthTwips, heightTwips, float(screen.twipsPerPixelX() / ratio), float(screen.twipsPerPixelY() / ratio)};
+}
+
+QSize himetricOf(QSize pixels, float twipsPerPixelX, float twipsPerPixelY)
+{
+    // 2540 HIMETRIC units to the inch, 1440 twips to the inch.
+    return {int(std::lround(pixels.width() * double(twipsPerPixelX) * 2540.0 / 1440.0)),
+        int(std::lround(pixels.height() * double(twipsPerPixelY) * 2540.0 / 1440.0))};
+}
+
+PixelFit pixelFit(QSize natural, const DeviceScreen &screen)
+{
+    if (natural.isEmpty())
+        return {false, natural};
+    const Fit fit = fitGeometry(himetricOf(natural, screen.twipsPerPixelX, screen.twipsPerPixelY),
+        screen.widthTwips,
+        screen.heightTwips,
+        screen.twipsPerPixelX,
+        screen.twipsPerPixelY);
+    if (!fit.scaled)
+        return {false, natural};
+    return {true,
+        QSize(std::max(1, platform::toPixels(fit.width, screen.twipsPerPixelX)),
+            std::max(1, platform::toPixels(fit.height, screen.twipsPerPixelY)))};
+}
+
+platform::TargetSize decodeSizeFor(const DeviceScreen &screen)
+{
+    return [screen](QSize natural) {
+        return pixelFit(natural, screen).size;
+    };
+}
+
 void fitPicture(platform::Services &services,
     const QString &path,
     platform::PictureBox &image,
     std::int32_t screenWidth,
     std::int32_t screenHeight,
+    PictureSupply &supply,
     const std::function<bool()> &stillWanted)
 {
     const HourglassWhile hourglass(services.mousePointer);
@@ -97,14 +137,13 @@ void fitPicture(platform::Services &services,
     if (stillWanted && !stillWanted())
         return;
     image.hide();
-    image.load(services.fileSystem.hostPath(path));
-    const float twipsX = services.screen.twipsPerPixelX();
-    const float twipsY = services.screen.twipsPerPixelY();
-    const Fit fit = fitGeometry(image.naturalHimetric(twipsX, twipsY), screenWidth, screenHeight, twipsX, twipsY);
-    image.setStretch(fit.scaled);
-    if (fit.scaled)
-        image.resize(platform::toPixels(fit.width, twipsX), platform::toPixels(fit.height, twipsY));
-    image.render();
+    const DeviceScreen screen = deviceScreen(services.screen, screenWidth, screenHeight, image.devicePixelRatioF());
+    const std::optional<platform::DecodedPicture> picture =
+        supply.obtain(services.fileSystem.hostPath(path), decodeSizeFor(screen), stillWanted);
+    if (!picture)
+        return; // stopped while it decoded
+    image.setPicture(*picture);
+    image.setStretch(pixelFit(picture->natural, screen).scaled);
 }
 
 } // namespace modPictures

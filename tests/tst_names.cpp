@@ -52,7 +52,8 @@ private slots:
     void oneLineName();
     void folderListShowsEachNameOnOneLine();
     void driveListShowsEachNameOnOneLine();
-    void showNamesAPictureWithABackslash();
+    void showNamesThePicture_data();
+    void showNamesThePicture();
 
     void pathNoHostCanHoldIsRefused_data();
     void pathNoHostCanHoldIsRefused();
@@ -146,16 +147,33 @@ void tst_names::driveListShowsEachNameOnOneLine()
         texts, (QStringList{u"c: [/]"_qs, QStringLiteral("d: [two\u2424lines]"), QStringLiteral("e: [\ufffd\u2421]")}));
 }
 
-void tst_names::showNamesAPictureWithABackslash()
+void tst_names::showNamesThePicture_data()
 {
+    QTest::addColumn<QString>("folder"); // as the program names it
+    QTest::addColumn<QString>("hostFolder"); // below the drive's root, as the disk names it
+    QTest::addColumn<QString>("file"); // as the disk names it
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("backslashes") << QStringLiteral("C:\\dir\u29F5with") << u"dir\\with"_qs << u"back\\slash.jpg"_qs
+                                 << QStringLiteral("C:\\dir\u29F5with\r\nback\u29F5slash.jpg");
+    QTest::newRow("control characters") << QStringLiteral("C:\\new\nline") << u"new\nline"_qs << u"a\tb.jpg"_qs
+                                        << QStringLiteral("C:\\new\u2424line\r\na\u2409b.jpg");
+}
+
+void tst_names::showNamesThePicture()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, hostFolder);
+    QFETCH(QString, file);
+    QFETCH(QString, label);
     TestServices t;
-    const QString folder = t.host(t.makeFolder(QStringLiteral("C:\\dir\u29F5with")));
-    QCOMPARE(folder, t.host(QStringLiteral("C:\\")) + u"/dir\\with"_qs);
-    QVERIFY(writePicture(folder + u"/back\\slash.jpg"_qs, QSize(40, 30)));
+    const QString host = t.host(t.makeFolder(folder));
+    QCOMPARE(host, t.host(QStringLiteral("C:\\")) + u'/' + hostFolder);
+    QVERIFY(writePicture(host + u'/' + file, QSize(40, 30)));
 
     frmMain w(t.services);
     w.Form_Load();
-    w.Dir1->setPath(QStringLiteral("C:\\dir\u29F5with"));
+    w.Dir1->setPath(folder);
     QCOMPARE(w.lblInfo->text().split(u"\r\n"_qs).last(), u"1 Images"_qs);
     w.chkShowFile->setChecked(true);
     w.cmdBegin_Click();
@@ -163,10 +181,11 @@ void tst_names::showNamesAPictureWithABackslash()
     QVERIFY(show && !show->isUnloaded());
     QCOMPARE(show->picCount, 1);
     QVERIFY(!show->Image1->isHidden()); // opened and shown
-    QCOMPARE(show->lblFileName->text(), QStringLiteral("C:\\dir\u29F5with\r\nback\u29F5slash.jpg"));
+    // two lines, the folder and the file, each shown on one line
+    QCOMPARE(show->lblFileName->text(), label);
     QVERIFY(t.messageBoxes.messages.isEmpty());
     show->Form_DblClick();
-    qInfo("counted, listed, opened and named with U+29F5 for each backslash");
+    qInfo("counted, listed, opened and named on two lines");
 }
 
 void tst_names::pathNoHostCanHoldIsRefused_data()

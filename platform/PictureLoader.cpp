@@ -1,0 +1,221 @@
+#include "PictureLoader.h"
+
+#include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+#include <mutex>
+
+namespace platform
+{
+
+namespace
+{
+
+// A pool of the loaders' own, large enough that given-up decodes never hold up fresh work (the program's global
+// pool may have one thread on a small machine).
+QThreadPool &pictureThreads()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(PictureLoader::mostStragglers + 2);
+        // A decode still running when the application goes would meet Qt's own image threads torn down and never
+        // end, and the pool's destructor at exit would wait for it for ever: let it end while the application stands.
+        qAddPostRoutine([] {
+            pool.waitForDone();
+        });
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return pool;
+}
+
+std::atomic<int> &stragglerCount()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
+
+DecodedPicture refused(const QByteArray &hostPath)
+{
+    DecodedPicture picture;
+    picture.hostPath = hostPath;
+    picture.error = ErrorNumber::InvalidPicture;
+    return picture;
+}
+
+} // namespace
+
+// What a worker shares with its loader: whether it has finished and whether anyone still waits for it. The worker
+// holds it by shared pointer, so a loader destroyed meanwhile leaves it nothing freed to touch.
+struct PictureLoader::Job {
+    std::mutex mutex;
+    bool finished = false;
+    bool abandoned = false;
+};
+
+PictureLoader::PictureLoader(QObject *parent)
+    : PictureLoader(decodeTimeLimit, &decodePicture, parent)
+{
+}
+
+PictureLoader::PictureLoader(std::chrono::milliseconds timeLimit, Decoder decode, QObject *parent)
+    : QObject(parent)
+    , limit(timeLimit)
+    , decoder(std::move(decode))
+    , deadline(new QTimer(this))
+{
+    allowLargestPictures();
+    pictureThreads();
+    deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer);
+    connect(deadline, &QTimer::timeout, this, &PictureLoader::timedOut);
+}
+
+PictureLoader::~PictureLoader()
+{
+    abandon();
+}
+
+void PictureLoader::request(const QByteArray &hostPath, TargetSize targetFor)
+{
+    abandon();
+    path = hostPath;
+    pending = true;
+    const quint64 asked = generation;
+    if (stragglerCount().load() >= mostStragglers) {
+        QTimer::singleShot(0, this, [this, asked] {
+            if (asked == generation && pending)
+                deliver(refused(path));
+        });
+        return;
+    }
+    job = std::make_shared<Job>();
+    auto promise = std::make_shared<QPromise<DecodedPicture>>();
+    watcher = new QFutureWatcher<DecodedPicture>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, &PictureLoader::jobFinished);
+    watcher->setFuture(promise->future());
+    pictureThreads().start([promise, shared = job, decode = decoder, hostPath, targetFor = std::move(targetFor)] {
+        promise->start();
+        DecodedPicture picture;
+        try {
+            picture = decode(hostPath, targetFor);
+        } catch (...) {
+            picture = refused(hostPath);
+        }
+        promise->addResult(std::move(picture));
+        {
+            // Marked before the future reports, so a loader that hears of it never counts it as a straggler.
+            const std::lock_guard lock(shared->mutex);
+            shared->finished = true;
+            if (shared->abandoned)
+                --stragglerCount();
+        }
+        promise->finish();
+    });
+    deadline->start(limit);
+}
+
+bool PictureLoader::isPending() const
+{
+    return pending;
+}
+
+bool PictureLoader::isReady() const
+{
+    return result.has_value();
+}
+
+QByteArray PictureLoader::requestedPath() const
+{
+    return path;
+}
+
+DecodedPicture PictureLoader::take()
+{
+    if (!result)
+        return refused(path);
+    DecodedPicture picture = std::move(*result);
+    abandon();
+    return picture;
+}
+
+void PictureLoader::cancel()
+{
+    abandon();
+}
+
+bool PictureLoader::isCurrent(const DecodedPicture &picture)
+{
+    const std::optional<FileIdentity> now = currentIdentity(picture.hostPath);
+    return picture.ok() && now && *now == picture.identity;
+}
+
+int PictureLoader::stragglers()
+{
+    return stragglerCount().load();
+}
+
+void PictureLoader::jobFinished()
+{
+    if (watcher && sender() == watcher)
+        takeFinished();
+}
+
+void PictureLoader::timedOut()
+{
+    if (!job)
+        return;
+    bool finished = false;
+    {
+        const std::lock_guard lock(job->mutex);
+        finished = job->finished;
+    }
+    if (finished) // its result is on its way: take it rather than give up
+        takeFinished();
+    else
+        deliver(refused(path));
+}
+
+void PictureLoader::takeFinished()
+{
+    const QFuture<DecodedPicture> future = watcher->future();
+    deliver(future.resultCount() > 0 ? future.result() : refused(path));
+}
+
+// Lets go of the job and the watcher; a job that has not finished becomes a straggler until it does.
+void PictureLoader::abandon()
+{
+    ++generation;
+    deadline->stop();
+    if (watcher) {
+        watcher->disconnect(this);
+        watcher->deleteLater();
+        watcher = nullptr;
+    }
+    if (job) {
+        const std::lock_guard lock(job->mutex);
+        if (!job->finished) {
+            job->abandoned = true;
+            ++stragglerCount();
+        }
+    }
+    job.reset();
+    result.reset();
+    path.clear();
+    pending = false;
+}
+
+void PictureLoader::deliver(DecodedPicture picture)
+{
+    const QByteArray hostPath = path;
+    abandon();
+    path = hostPath;
+    result = std::move(picture);
+    emit ready();
+}
+
+} // namespace platform

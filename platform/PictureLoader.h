@@ -1,0 +1,89 @@
+#pragma once
+
+#include "pictureDecode.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+template <typename T> class QFutureWatcher;
+
+namespace platform
+{
+
+/// Decodes one picture at a time on a worker thread for the user-interface thread, which takes the result once it
+/// is ready. Holds at most one request or result: a new request supersedes the one before, whose result is
+/// dropped. Only QImage is made off the user-interface thread.
+class PictureLoader : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Decodes a picture; runs on a worker and must own what it uses.
+    using Decoder = std::function<DecodedPicture(const QByteArray &hostPath, const TargetSize &targetFor)>;
+
+    /// Decodes given up on (timed out, cancelled, superseded or left by a destroyed loader) that may still run,
+    /// counted over the whole program; with this many, a request is refused as busy until one ends.
+    static constexpr int mostStragglers = 3;
+
+    /// A loader with decodePicture and decodeTimeLimit.
+    explicit PictureLoader(QObject *parent = nullptr);
+    PictureLoader(std::chrono::milliseconds timeLimit, Decoder decoder, QObject *parent = nullptr);
+    /// Gives up on a running decode without waiting for it: the worker holds nothing of the loader.
+    ~PictureLoader() override;
+
+    /// Starts decoding hostPath at the size targetFor gives, dropping any earlier request or result. ready() follows
+    /// from the event loop, never inside this call: with the picture, or with InvalidPicture when the decode takes
+    /// longer than the time limit or too many given-up decodes still run.
+    void request(const QByteArray &hostPath, TargetSize targetFor);
+
+    /// A request is outstanding: no result yet.
+    [[nodiscard]] bool isPending() const;
+    /// A result waits to be taken.
+    [[nodiscard]] bool isReady() const;
+    /// The path of the outstanding request or of the result waiting; empty when idle.
+    [[nodiscard]] QByteArray requestedPath() const;
+
+    /// The result, leaving the loader idle. Only when isReady(); otherwise an InvalidPicture result.
+    [[nodiscard]] DecodedPicture take();
+
+    /// Drops the request or result; a decode still running finishes unseen.
+    void cancel();
+
+    /// Whether a decoded picture still stands for its file: one stat, the same device, inode, size and modification
+    /// time as the file it was read from.
+    [[nodiscard]] static bool isCurrent(const DecodedPicture &picture);
+
+    /// Given-up decodes still running, program-wide.
+    [[nodiscard]] static int stragglers();
+
+signals:
+    /// A result can be taken.
+    void ready();
+
+private:
+    struct Job;
+
+    void jobFinished();
+    void timedOut();
+    void takeFinished();
+    void abandon();
+    void deliver(DecodedPicture picture);
+
+    std::chrono::milliseconds limit;
+    Decoder decoder;
+    QTimer *deadline;
+    std::shared_ptr<Job> job;
+    QFutureWatcher<DecodedPicture> *watcher = nullptr;
+    QByteArray path;
+    std::optional<DecodedPicture> result;
+    bool pending = false;
+    quint64 generation = 0;
+};
+
+} // namespace platform

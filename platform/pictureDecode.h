@@ -1,0 +1,103 @@
+#pragma once
+
+#include "RuntimeError.h"
+#include "pictureLimits.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QFile;
+class QImageReader;
+
+namespace platform
+{
+
+/// A file as one stat tells it apart: a picture prepared from it is still good while all of these hold.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
+};
+
+/// The identity of the regular file at hostPath now (one stat); nothing for a missing file or one that is not a
+/// regular file.
+[[nodiscard]] std::optional<FileIdentity> currentIdentity(const QByteArray &hostPath);
+
+/// Turns a picture's natural upright size (device pixels) into the size to decode it at (device pixels). It runs on
+/// a worker thread, possibly after whoever asked has gone: plain arithmetic over values it holds by value.
+using TargetSize = std::function<QSize(QSize natural)>;
+
+/// How long a decode may take before it is given up on. The slowest pictures the limits let through decode here in
+/// 2.9 s (a 256-megapixel BMP) and 1.2 s (a 67-megapixel 24-bit BMP); a 48-megapixel progressive photo takes 0.6 s.
+/// Five seconds leave room for a slower machine and disk, while a hostile file holds the show no longer than that.
+constexpr std::chrono::milliseconds decodeTimeLimit{5000};
+
+/// A picture decoded for the screen, or why it could not be.
+struct DecodedPicture {
+    QByteArray hostPath;
+    FileIdentity identity; ///< of the file that was read, from the stat of the open file
+    QSize natural; ///< upright, in device pixels
+    QImage image; ///< upright, at the target size; null when error is set
+    std::optional<ErrorNumber> error; ///< FileNotFound or InvalidPicture
+
+    [[nodiscard]] bool ok() const
+    {
+        return !error;
+    }
+};
+
+/// Opens, checks and decodes the picture at hostPath at the size targetFor gives for its natural size. Safe on
+/// any thread: it touches no widget and no shared state but the lock that lets one full-size GIF or BMP decode
+/// run at a time. Never throws.
+[[nodiscard]] DecodedPicture decodePicture(const QByteArray &hostPath, const TargetSize &targetFor);
+
+/// The run-time error a picture failure raises to the caller.
+[[nodiscard]] RuntimeError pictureError(ErrorNumber number);
+
+/// Raises Qt's allocation limit for image reads to what the pixel cap needs (four bytes a pixel). The limit is
+/// process-wide; the first call sets it and later calls do nothing. Call it on the user-interface thread before
+/// any worker reads a picture.
+void allowLargestPictures();
+
+/// An open picture file whose header passed the limits: its natural size is known, nothing is decoded yet.
+/// The file stays open until it is decoded, so the picture decoded is the one whose header was read.
+class PictureFile
+{
+public:
+    /// Opens a regular file only (a FIFO named like a picture would block), checks its header and reads its size.
+    /// Throws RuntimeError: FileNotFound for a file that cannot be opened or is no regular file, InvalidPicture for
+    /// one that is not a JPEG, GIF or BMP or that the limits refuse.
+    explicit PictureFile(const QByteArray &hostPath);
+    ~PictureFile();
+    PictureFile(const PictureFile &) = delete;
+    PictureFile &operator=(const PictureFile &) = delete;
+
+    /// Upright, in device pixels.
+    [[nodiscard]] QSize naturalSize() const;
+    [[nodiscard]] const FileIdentity &identity() const;
+
+    /// Decodes the picture at target (device pixels, upright) and closes the file; once only. A JPEG is decoded by
+    /// the library's own scaling close to target; a larger GIF or BMP is decoded whole and brought to target at
+    /// once, one such decode at a time. Throws RuntimeError (InvalidPicture).
+    [[nodiscard]] QImage decode(QSize target);
+
+private:
+    std::unique_ptr<QFile> file;
+    std::unique_ptr<QImageReader> reader;
+    PictureKind kind = PictureKind::Unknown;
+    FileIdentity fileIdentity;
+    QSize natural;
+    bool upright = true;
+};
+
+} // namespace platform
