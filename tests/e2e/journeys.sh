@@ -251,6 +251,33 @@ jumpToShow() {
     waitFor controlWindow "$pid" || fail "Escape did not bring the control window back"
 }
 
+# Escape as soon as the show window is mapped, before its first picture is on the screen: the control window that
+# comes back takes clicks and keys.
+escapeAtStart() {
+    startDesktop 1280x800
+    mkdir -p "$work/pictures/one"
+    "$probe" make "$work/pictures/one/wide.bmp" 2000 600 $blue
+    startToControlWindow
+    jumpTo "$control" "$work/pictures/one"
+    xdotool key Return
+    showMapped() { windowSized "$pid" "$screenWidth" "$screenHeight"; }
+    waitFor showMapped || fail "the show window did not cover the screen"
+    xdotool key Escape
+    waitFor controlWindow "$pid" || fail "Escape did not bring the control window back"
+    waitFor noShowWindow "$pid" || fail "the show window stayed"
+    control=$(controlWindow "$pid")
+    local x y w h
+    read -r _ w h x y <<<"$(windowsOf "$pid" '^Zel Slideshow$' | head -1)"
+    # Clicked once it is on the screen, as a person would: the census label's light yellow tells it.
+    controlDrawn() { import -window root "$lastShot" && [ "$("$probe" box "$lastShot" "$x" "$y" "$w" "$h" 255 255 192 4)" != none ]; }
+    waitFor -t 5 controlDrawn || fail "the control window did not come back on the screen"
+    clickControl "$control" chkShowNum
+    settingsNow >/dev/null
+    expectSetting SNumber 1
+    xdotool key Escape
+    endsCleanly "$pid" || fail "Escape did not end the program"
+}
+
 pauseResume() {
     startDesktop 1280x800
     makePictures
@@ -440,7 +467,7 @@ source "$(dirname "$0")/screenJourneys.sh"
 [ "${ZEL_SESSION:-x11}" != wayland ] || source "$(dirname "$0")/waylandSession.sh"
 
 case $journey in
-freshStart | jumpToShow | pauseResume | pictureCounts | rememberSettings | largeScreen) "$journey" ;;
+freshStart | jumpToShow | escapeAtStart | pauseResume | pictureCounts | rememberSettings | largeScreen) "$journey" ;;
 xScreenSaver | idleInhibit | splashTiming) "$journey" ;;
 *) fail "no journey $journey" ;;
 esac
