@@ -252,7 +252,9 @@ jumpToShow() {
 }
 
 # Escape as soon as the show window is mapped, before its first picture is on the screen: the control window that
-# comes back takes clicks and keys.
+# comes back takes clicks and keys. On sway it is listed some 100 ms before it is on the screen after such an early
+# stop, and a click in that time never reaches the program: the click waits for the window to be drawn, as a
+# person's would.
 escapeAtStart() {
     startDesktop 1280x800
     mkdir -p "$work/pictures/one"
@@ -268,7 +270,7 @@ escapeAtStart() {
     control=$(controlWindow "$pid")
     local x y w h
     read -r _ w h x y <<<"$(windowsOf "$pid" '^Zel Slideshow$' | head -1)"
-    # Clicked once it is on the screen, as a person would: the census label's light yellow tells it.
+    # The census label's light yellow on the screen tells it is drawn.
     controlDrawn() { import -window root "$lastShot" && [ "$("$probe" box "$lastShot" "$x" "$y" "$w" "$h" 255 255 192 4)" != none ]; }
     waitFor -t 5 controlDrawn || fail "the control window did not come back on the screen"
     clickControl "$control" chkShowNum
