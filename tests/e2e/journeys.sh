@@ -251,6 +251,35 @@ jumpToShow() {
     waitFor controlWindow "$pid" || fail "Escape did not bring the control window back"
 }
 
+# Escape as soon as the show window is mapped, before its first picture is on the screen: the control window that
+# comes back takes clicks and keys. On sway it is listed some 100 ms before it is on the screen after such an early
+# stop, and a click in that time never reaches the program: the click waits for the window to be drawn, as a
+# person's would.
+escapeAtStart() {
+    startDesktop 1280x800
+    mkdir -p "$work/pictures/one"
+    "$probe" make "$work/pictures/one/wide.bmp" 2000 600 $blue
+    startToControlWindow
+    jumpTo "$control" "$work/pictures/one"
+    xdotool key Return
+    showMapped() { windowSized "$pid" "$screenWidth" "$screenHeight"; }
+    waitFor showMapped || fail "the show window did not cover the screen"
+    xdotool key Escape
+    waitFor controlWindow "$pid" || fail "Escape did not bring the control window back"
+    waitFor noShowWindow "$pid" || fail "the show window stayed"
+    control=$(controlWindow "$pid")
+    local x y w h
+    read -r _ w h x y <<<"$(windowsOf "$pid" '^Zel Slideshow$' | head -1)"
+    # The census label's light yellow on the screen tells it is drawn.
+    controlDrawn() { import -window root "$lastShot" && [ "$("$probe" box "$lastShot" "$x" "$y" "$w" "$h" 255 255 192 4)" != none ]; }
+    waitFor -t 5 controlDrawn || fail "the control window did not come back on the screen"
+    clickControl "$control" chkShowNum
+    settingsNow >/dev/null
+    expectSetting SNumber 1
+    xdotool key Escape
+    endsCleanly "$pid" || fail "Escape did not end the program"
+}
+
 pauseResume() {
     startDesktop 1280x800
     makePictures
@@ -441,7 +470,7 @@ source "$(dirname "$0")/screenJourneys.sh"
 [ "${ZEL_SESSION:-x11}" != wayland ] || source "$(dirname "$0")/waylandSession.sh"
 
 case $journey in
-freshStart | jumpToShow | pauseResume | pictureCounts | rememberSettings | largeScreen) "$journey" ;;
+freshStart | jumpToShow | escapeAtStart | pauseResume | pictureCounts | rememberSettings | largeScreen) "$journey" ;;
 xScreenSaver | idleInhibit | splashTiming) "$journey" ;;
 *) fail "no journey $journey" ;;
 esac
