@@ -15,6 +15,7 @@ if [ -z "${ZEL_SHOTS_INSIDE:-}" ]; then
         ZEL_SHOTS_INSIDE=1 exec "${namespace[@]}" "$0" "$program"
     fi
 fi
+source "$(dirname "$(readlink -f "$0")")/../tests/support/xserver.sh"
 out=$(dirname "$(readlink -f "$0")")/screenshots
 width=1024 height=576 # 16:9, as software centres show them
 mkdir -p "$out"
@@ -53,7 +54,7 @@ picture() {
 # Smaller shots for the metainfo: a palette is plenty for these flat colours.
 save() { convert "$1" -strip +dither -colors 256 -define png:exclude-chunks=date,time "$out/$2"; }
 
-export HOME=$work/home
+startXServer "$work" "${width}x${height}" || fail "no X server"
 if [ -n "${ZEL_SHOTS_INSIDE:-}" ] && mount -t tmpfs -o size=64m zel-shots /home; then HOME=/home/sam; fi
 export XDG_CONFIG_HOME=$HOME/.config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME/Pictures/Holiday" "$XDG_RUNTIME_DIR"
@@ -63,10 +64,6 @@ picture "$pictures/Coast at dusk.jpg" 1600 1000 '#4a2c6b' '#f0a868' '#ffe9a8' '#
 picture "$pictures/Lake morning.jpg" 1600 1200 '#1e3c72' '#7fb3d5' '#f7f3d0' '#3d5a80' '#1b2f45'
 picture "$pictures/Meadow.jpg" 1200 1600 '#2f80c9' '#a8d8f0' '#ffd23f' '#4f8a5b' '#2c5a3a'
 
-Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -dpi 96 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-waitFor test -s "$work/display" || fail "no X server"
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 waitFor sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "no window manager"

@@ -3,6 +3,7 @@
 # SIGINT each save the settings ("Remember Settings" is checked at a first start) as Exit does, and end with status 0;
 # a second signal while it ends cuts nothing.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/support/xserver.sh"
 program=$1
 work=$(mktemp -d)
 pids=()
@@ -24,10 +25,7 @@ waitFor() {
     return 1
 }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-waitFor test -s "$work/display" || fail "no X server"
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+startXServer "$work" 1280x800 || fail "no X server"
 
 windowOf() { xdotool search --all --onlyvisible --pid "$1" --name '^Zel Slideshow$' | head -1; }
 isControlWindow() { xdotool getwindowgeometry "$(windowOf "$1")" | grep -q 'Geometry: 326x457'; }
