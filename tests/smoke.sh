@@ -16,6 +16,10 @@ trap cleanUp EXIT
 fail() {
     echo "FAIL: $*"
     xwininfo -root -tree 2>/dev/null | grep -E '"' | head -20
+    local log
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && { echo "== $(basename "$log")"; tail -40 "$log"; }
+    done
     exit 1
 }
 
@@ -32,12 +36,12 @@ isControlWindow() { xdotool getwindowgeometry "$(windowOf "$1")" | grep -q 'Geom
 press() { xdotool windowfocus --sync "$1" && xdotool key "$2"; }
 endsCleanly() { local code=0; wait "$1" || code=$?; [ "$code" = 0 ] || echo "exit code $code"; [ "$code" = 0 ]; }
 
-"$program" 2>/dev/null &
+"$program" 2>"$work/first.log" &
 first=$!
 pids+=("$first")
 waitFor isControlWindow "$first" || fail "the control window did not appear"
 
-"$program" 2>/dev/null &
+"$program" 2>"$work/second.log" &
 second=$!
 pids+=("$second")
 # The splash comes first; then the refusal, a box that is not the control window.
@@ -49,14 +53,14 @@ endsCleanly "$second" || fail "the refused start did not end cleanly"
 press "$(windowOf "$first")" Escape
 endsCleanly "$first" || fail "Escape did not end the program cleanly"
 
-"$program" 2>/dev/null &
+"$program" 2>"$work/killed.log" &
 killed=$!
 pids+=("$killed")
 waitFor isControlWindow "$killed" || fail "the control window did not appear again"
 kill -9 "$killed"
 wait "$killed" 2>/dev/null || true
 
-"$program" 2>/dev/null &
+"$program" 2>"$work/after.log" &
 after=$!
 pids+=("$after")
 waitFor isControlWindow "$after" || fail "a start after a killed instance was refused"

@@ -163,7 +163,16 @@ startToControlWindow() {
     startProgram pid
     waitFor controlWindow "$pid" || fail "the control window did not appear"
     control=$(controlWindow "$pid")
+    waitControlDrawn
     focus "$control"
+}
+# Waits until the control window is on the screen, not only listed: a compositor lists a window before it has drawn
+# it, and a click in between never reaches the program. The census label's light yellow tells it is drawn.
+waitControlDrawn() {
+    local x y w h
+    read -r _ w h x y <<<"$(windowsOf "$pid" '^Zel Slideshow$' | head -1)"
+    controlDrawn() { import -window root "$lastShot" && [ "$("$probe" box "$lastShot" "$x" "$y" "$w" "$h" 255 255 192 4)" != none ]; }
+    waitFor -t 10 controlDrawn || fail "the control window did not come on the screen"
 }
 # Takes a screenshot, then saves the settings with the button: the file then tells the state of every control.
 settingsNow() {
@@ -268,11 +277,7 @@ escapeAtStart() {
     waitFor controlWindow "$pid" || fail "Escape did not bring the control window back"
     waitFor noShowWindow "$pid" || fail "the show window stayed"
     control=$(controlWindow "$pid")
-    local x y w h
-    read -r _ w h x y <<<"$(windowsOf "$pid" '^Zel Slideshow$' | head -1)"
-    # The census label's light yellow on the screen tells it is drawn.
-    controlDrawn() { import -window root "$lastShot" && [ "$("$probe" box "$lastShot" "$x" "$y" "$w" "$h" 255 255 192 4)" != none ]; }
-    waitFor -t 5 controlDrawn || fail "the control window did not come back on the screen"
+    waitControlDrawn
     clickControl "$control" chkShowNum
     settingsNow >/dev/null
     expectSetting SNumber 1
@@ -436,6 +441,7 @@ largeScreen() {
     # At twice the pixels the control window is twice its size in device pixels.
     waitFor windowSized "$pid" 652 914 '^Zel Slideshow$' || fail "no control window of 652 x 914 device pixels"
     control=$(windowSized "$pid" 652 914 '^Zel Slideshow$')
+    waitControlDrawn
     focus "$control"
     shot controlWindow >/dev/null
     # Controls' points double with the device pixel ratio.
