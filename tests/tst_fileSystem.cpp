@@ -1018,7 +1018,8 @@ void tst_fileSystem::readScopeReadsEachFolderOnce()
     // Every use a census, a folder list, a walk and a listing make of one folder, spelt as each of them spells it.
     const auto firstHalf = [&] {
         QCOMPARE(listed(fileSystem, QStringLiteral("C:\\list\\*"), attribute::walkMask).size(), 9);
-        QCOMPARE(listed(fileSystem, QStringLiteral("C:\\list\\*"), attribute::plainFiles), QStringList({"a.jpg", "B.txt", "c.JPG"}));
+        QCOMPARE(listed(fileSystem, QStringLiteral("C:\\list\\*"), attribute::plainFiles),
+            QStringList({"a.jpg", "B.txt", "c.JPG"}));
         QCOMPARE(fileSystem.subfolders(QStringLiteral("C:\\list")), QStringList({"Sub", "subLink"}));
     };
     const auto secondHalf = [&] {
@@ -1205,7 +1206,8 @@ void tst_fileSystem::yieldDuringReadKeepsEachEnumeration()
     QObject::connect(&other, &QTimer::timeout, &other, [&] {
         const FileSystem::ReadScope scope(fileSystem, s.yield);
         ++handlers;
-        QCOMPARE(listed(fileSystem, QStringLiteral("C:\\small\\*"), attribute::plainFiles), QStringList({"a.jpg", "b.jpg"}));
+        QCOMPARE(
+            listed(fileSystem, QStringLiteral("C:\\small\\*"), attribute::plainFiles), QStringList({"a.jpg", "b.jpg"}));
         if (handlers == 3)
             QCOMPARE(listed(fileSystem, QStringLiteral("C:\\big\\*"), attribute::plainFiles).size(), bigNames.size());
     });
@@ -1245,7 +1247,8 @@ void tst_fileSystem::attributesDuringEnumeration()
     FileSystem &fileSystem = s.fileSystem;
     const QString folder = QStringLiteral("C:\\scene");
     QMap<QString, int> expected;
-    for (const QString &name : listed(fileSystem, folder + QStringLiteral("\\*"), attribute::walkMask | attribute::system)) {
+    for (const QString &name :
+        listed(fileSystem, folder + QStringLiteral("\\*"), attribute::walkMask | attribute::system)) {
         if (name != u"." && name != u"..")
             expected.insert(name, fileSystem.attributes(folder + u'\\' + name));
     }
@@ -1253,7 +1256,8 @@ void tst_fileSystem::attributesDuringEnumeration()
 
     const FileSystem::ReadScope scope(fileSystem, s.yield);
     QMap<QString, int> during;
-    for (QString name = fileSystem.firstEntry(folder + QStringLiteral("\\*"), attribute::walkMask | attribute::system); !name.isEmpty();
+    for (QString name = fileSystem.firstEntry(folder + QStringLiteral("\\*"), attribute::walkMask | attribute::system);
+         !name.isEmpty();
          name = fileSystem.nextEntry()) {
         if (name != u"." && name != u"..")
             during.insert(name, fileSystem.attributes(folder + u'\\' + name));
