@@ -5,6 +5,7 @@
 # the caller's pids array, so the caller's clean-up ends it. Fails when no server is up within about 20 s.
 startXServer() {
     local folder=$1 size=$2 log=${3:-/dev/null} i
+    rm -f "$folder/display" # a display file of an earlier server would be read before the new one writes its own
     Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi 96 -nolisten tcp 3>"$folder/display" 2>"$log" &
     pids+=($!)
     for ((i = 0; i < 200; i++)); do
