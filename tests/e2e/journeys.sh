@@ -448,6 +448,13 @@ largeScreen() {
     click "$control" 60 840 # Show Help
     click "$control" 60 792 # Show File Number
     click "$control" 320 30
+    # Typing starts once the box's text is seen selected: keys that came before the click was handled would land
+    # beside the old text on a busy machine.
+    xdotool key ctrl+a
+    local x y w h
+    read -r _ w h x y <<<"$(windowsOf "$pid" '^Zel Slideshow$' | head -1)"
+    jumpSelected() { import -window root "$lastShot" && [ "$("$probe" box "$lastShot" "$x" "$y" "$w" 60 48 140 198 30)" != none ]; }
+    waitFor -t 5 jumpSelected || fail "the jump box did not select its text"
     xdotool type --delay 10 "C:$(echo "$work/pictures/sharp" | tr / '\\')"
     xdotool key Return Return
     waitFor showWindow "$pid" || fail "the show did not cover the 3840 x 2160 screen"
