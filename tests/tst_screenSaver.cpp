@@ -79,6 +79,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void inhibitedThenReleased();
     void takenTwiceHeldOnce();
     void releasedBeforeTheServiceAnswered();
@@ -92,15 +93,21 @@ private slots:
 
 private:
     // Calls from one connection arrive in order: once a marker sent last has come, anything sent before it has too.
-    void expectNothingMore(qsizetype callsSoFar)
+    // It goes to the service side's own bus name, which stays whether or not a test took the service's name away.
+    void sendMarker()
     {
-        QDBusMessage marker = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.ScreenSaver"),
+        QDBusMessage marker = QDBusMessage::createMethodCall(serviceSide().baseService(),
             QStringLiteral("/org/freedesktop/ScreenSaver"),
             QStringLiteral("org.freedesktop.ScreenSaver"),
             QStringLiteral("UnInhibit"));
         marker << 0u;
+        const qsizetype before = service.calls.size();
         QVERIFY(QDBusConnection::sessionBus().send(marker));
-        QTRY_VERIFY(!service.calls.isEmpty() && service.calls.last() == QStringLiteral("UnInhibit 0"));
+        QTRY_VERIFY(service.calls.size() > before && service.calls.last() == QStringLiteral("UnInhibit 0"));
+    }
+    void expectNothingMore(qsizetype callsSoFar)
+    {
+        sendMarker();
         QCOMPARE(service.calls.size(), callsSoFar + 1);
     }
     // A call answered by the bus itself: its answer comes after those of every call sent before it, and once the
@@ -166,6 +173,13 @@ void tst_screenSaver::init()
     portal.calls.clear();
     if (!serviceSide().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.ScreenSaver")))
         QVERIFY(serviceSide().registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+}
+
+// A release may send its call once a late answer comes: both land before the next test counts calls.
+void tst_screenSaver::cleanup()
+{
+    allAnswersIn();
+    sendMarker();
 }
 
 void tst_screenSaver::inhibitedThenReleased()
