@@ -242,17 +242,14 @@ int tickToScreen(const QString &folder, const QString &label)
     std::vector<double> djpeg;
     // A tick and a repaint take a few milliseconds: more of them than of the slower rows keep the medians steady.
     for (int i = 0; i < 3 * bench::repetitions(); ++i) {
+        // The repaint and the tick each come right after a picture was decoded in the background, as in a show:
+        // that decode has pushed the window's pixels out of the processor's caches for both alike.
         prepared();
         double start = bench::nowMs();
-        window->Timer1_Timer();
-        window->repaint();
-        ticks.push_back(bench::nowMs() - start);
-        start = bench::nowMs();
         window->repaint();
         repaints.push_back(bench::nowMs() - start);
 
         // The next file touched since it was read ahead: decoded afresh at its tick.
-        prepared();
         const QByteArray next = window->preparedPath();
         const utimbuf later{std::time(nullptr) + 10 + i, std::time(nullptr) + 10 + i};
         utime(next.constData(), &later);
@@ -261,6 +258,12 @@ int tickToScreen(const QString &folder, const QString &label)
         window->repaint();
         afresh.push_back(bench::nowMs() - start);
         djpeg.push_back(bench::runMs({"djpeg", "-scale", "3/8", "-outfile", "/dev/null", QFile::decodeName(next)}));
+
+        prepared();
+        start = bench::nowMs();
+        window->Timer1_Timer();
+        window->repaint();
+        ticks.push_back(bench::nowMs() - start);
     }
     bench::printRow(label + QStringLiteral(": read ahead, against a repaint"),
         bench::median(ticks),

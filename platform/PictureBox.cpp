@@ -91,6 +91,19 @@ void PictureBox::setPaintedByWindow(bool on)
     update();
 }
 
+void PictureBox::setShown(bool on)
+{
+    if (paintedByWindow)
+        shown = on;
+    else
+        setVisible(on);
+}
+
+bool PictureBox::isShown() const
+{
+    return paintedByWindow ? shown : !isHidden();
+}
+
 QSize PictureBox::naturalSize() const
 {
     const qreal ratio = devicePixelRatioF();

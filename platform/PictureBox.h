@@ -51,6 +51,12 @@ public:
     /// old one in one frame, however the control is hidden and moved meanwhile.
     void setPaintedByWindow(bool on);
 
+    /// The control's Visible state. Painted by its window, the control stays among the window's children and only
+    /// records it: hiding or showing a child makes Qt ask the window system where the pointer is, a round trip that
+    /// each tick would wait for behind the last frame.
+    void setShown(bool on);
+    [[nodiscard]] bool isShown() const;
+
     /// The picture's upright size in logical pixels: one picture pixel for one device pixel.
     [[nodiscard]] QSize naturalSize() const;
 
@@ -76,6 +82,7 @@ private:
     QSize devicePixels;
     bool stretched = false;
     bool paintedByWindow = false;
+    bool shown = true;
     QImage image;
     QRect placed;
 };

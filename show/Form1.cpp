@@ -293,7 +293,7 @@ void Form1::advance()
         const QSize shown = Image1->shownImage().size();
         const float left = (screen.widthTwips() - float(shown.width()) * device.twipsPerPixelX) / 2;
         const float top = (screen.heightTwips() - float(shown.height()) * device.twipsPerPixelY) / 2;
-        Image1->hide();
+        Image1->setShown(false);
         Image1->setDeviceGeometry(QRect(
             QPoint(platform::toPixels(left, device.twipsPerPixelX), platform::toPixels(top, device.twipsPerPixelY)),
             shown));
@@ -302,7 +302,7 @@ void Form1::advance()
             const float helpHeight = platform::toTwips(Label1->height(), screen.twipsPerPixelY());
             Label1->setVisible(left > helpWidth || top > helpHeight);
         }
-        Image1->show();
+        Image1->setShown(true);
         present();
         readAheadDue = true; // once the picture is painted: the next decode must not hold up this one's paint
         return;
@@ -311,7 +311,7 @@ void Form1::advance()
     if (unloaded || picCount < 1)
         return;
     Image1->clear();
-    Image1->hide();
+    Image1->setShown(false);
     present();
     writeCaptions(entry);
     Timer1->start();
@@ -380,7 +380,7 @@ QByteArray Form1::hostPathAt(std::int32_t position) const
 // The tick's hide, move and show of the picture control are its own steps; the screen changes here only, at once.
 void Form1::present()
 {
-    if (Image1->isHidden()) {
+    if (!Image1->isShown()) {
         onScreen = QImage();
         onScreenPlace = {};
     } else {
@@ -535,7 +535,7 @@ void Form1::mouseReleaseEvent(QMouseEvent *event)
     if (std::exchange(releaseEndsDoubleClick, false))
         return; // the release that ends a double click must not toggle again
     QWidget *child = childAt(event->position().toPoint());
-    if (child == Image1)
+    if (child == Image1 && Image1->isShown())
         Image1_Click();
     else if (child == Label1)
         Label1_Click();
@@ -551,7 +551,7 @@ void Form1::mouseDoubleClickEvent(QMouseEvent *event)
     }
     releaseEndsDoubleClick = true;
     QWidget *child = childAt(event->position().toPoint());
-    if (child == Image1)
+    if (child == Image1 && Image1->isShown())
         Image1_DblClick();
     else if (child == Label1)
         Label1_DblClick();

@@ -136,7 +136,7 @@ void fitPicture(platform::Services &services,
     services.yield();
     if (stillWanted && !stillWanted())
         return;
-    image.hide();
+    image.setShown(false);
     const DeviceScreen screen = deviceScreen(services.screen, screenWidth, screenHeight, image.devicePixelRatioF());
     const std::optional<platform::DecodedPicture> picture =
         supply.obtain(services.fileSystem.hostPath(path), decodeSizeFor(screen), stillWanted);

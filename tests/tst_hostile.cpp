@@ -120,7 +120,7 @@ public:
     /// The host path of every picture the show has put on the screen.
     void record(Form1 *show)
     {
-        if (show->isUnloaded() || show->Image1->isHidden() || show->picIndex < 0)
+        if (show->isUnloaded() || !show->Image1->isShown() || show->picIndex < 0)
             return;
         shown.insert(t.fileSystem.hostPath(show->pictures[show->picIndex]));
     }
@@ -414,7 +414,7 @@ void tst_hostile::faultWhileRunning()
     }
     QCOMPARE(f.shown, left);
     if (left.isEmpty())
-        QVERIFY(show->Image1->isHidden()); // a black screen, not the last picture
+        QVERIFY(!show->Image1->isShown()); // a black screen, not the last picture
     QVERIFY(f.t.messageBoxes.messages.isEmpty());
     QCOMPARE(f.t.mousePointer.current(), platform::Pointer::Default);
 

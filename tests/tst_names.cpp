@@ -180,7 +180,7 @@ void tst_names::showNamesThePicture()
     Form1 *show = w.showWindow();
     QVERIFY(show && !show->isUnloaded());
     QCOMPARE(show->picCount, 1);
-    QVERIFY(!show->Image1->isHidden()); // opened and shown
+    QVERIFY(show->Image1->isShown()); // opened and shown
     // two lines, the folder and the file, each shown on one line
     QCOMPARE(show->lblFileName->text(), label);
     QVERIFY(t.messageBoxes.messages.isEmpty());

@@ -132,7 +132,7 @@ void tst_show::listOrderRunsRoundAndCentres()
         QCOMPARE(show->lblNo->text(), QLatin1String(steps[step].number));
         QCOMPARE(show->lblFileName->text(), QLatin1String(steps[step].fileName));
         QCOMPARE(show->Image1->geometry(), steps[step].place);
-        QVERIFY(show->Image1->isVisible());
+        QVERIFY(show->Image1->isShown());
         QVERIFY(!show->Image1->stretch());
         QVERIFY(show->Timer1->isActive());
         QCOMPARE(f.t.mousePointer.current(), Pointer::Default);
@@ -179,7 +179,7 @@ void tst_show::randomOrderFollowsTheDraws()
     QCOMPARE(show->lblNo->text(), QStringLiteral("#3"));
     QCOMPARE(show->lblFileName->text(), QStringLiteral("C:\\pics\r\nc.jpg"));
     QCOMPARE(f.t.random.values, QList<float>{0.1f});
-    QVERIFY(show->Image1->isVisible());
+    QVERIFY(show->Image1->isShown());
 }
 
 void tst_show::randomOrderWithOnePicture()
@@ -196,7 +196,7 @@ void tst_show::randomOrderWithOnePicture()
         show->Timer1_Timer();
         QCOMPARE(show->picIndex, 0);
         QCOMPARE(show->lblNo->text(), QStringLiteral("#1"));
-        QVERIFY(show->Image1->isVisible());
+        QVERIFY(show->Image1->isShown());
     }
     QCOMPARE(f.t.random.values.size(), 0); // two draws a tick, the second kept
 }
@@ -279,7 +279,7 @@ void tst_show::helpLineNeedsAMargin()
     QVERIFY(f.addPicture(QStringLiteral("C:\\pics\\a.jpg"), picture));
     setCheckValue(f.w.chkShowHelp, help);
     Form1 *show = f.launch(QStringLiteral("C:\\pics"));
-    QVERIFY(show->Image1->isVisible());
+    QVERIFY(show->Image1->isShown());
     QCOMPARE(show->Label1->isVisible(), visible);
 }
 
@@ -322,7 +322,7 @@ void tst_show::timerInterval()
     Form1 *show = f.launch(QStringLiteral("C:\\pics"), delay);
     QVERIFY(show->Timer1->isActive());
     QCOMPARE(show->Timer1->interval(), interval);
-    QVERIFY(show->Image1->isVisible());
+    QVERIFY(show->Image1->isShown());
 }
 
 void tst_show::delayKeptToTheMillisecond()
@@ -618,7 +618,7 @@ void tst_show::inputInsideTheTick()
         // The rest of the tick ran: the second picture stands centred, and the help line tells the state.
         QCOMPARE(show->lblNo->text(), QStringLiteral("#2"));
         QCOMPARE(show->Image1->geometry(), QRect(300, 350, 200, 100));
-        QVERIFY(show->Image1->isVisible());
+        QVERIFY(show->Image1->isShown());
         QCOMPARE(show->Label1->text(), running ? pauseText : resumeText);
         QCOMPARE(textColour(show->Label1), running ? white : red);
     }
@@ -639,13 +639,13 @@ void tst_show::newPictureHiddenUntilCentred()
             return isAt(TickYield::AfterLoad, show, f.t.mousePointer);
         },
         [&] {
-            hiddenWhileLoaded = show->Image1->isHidden();
+            hiddenWhileLoaded = !show->Image1->isShown();
         });
     show->Timer1_Timer();
     QVERIFY(afterLoad.done);
     QVERIFY(hiddenWhileLoaded);
     QCOMPARE(show->Image1->geometry(), QRect(250, 375, 300, 50));
-    QVERIFY(show->Image1->isVisible());
+    QVERIFY(show->Image1->isShown());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -679,7 +679,7 @@ void tst_show::unloadablePictureSkipped()
     QCOMPARE(show->picIndex, 2);
     QCOMPARE(show->lblNo->text(), QStringLiteral("#3"));
     QCOMPARE(show->lblFileName->text(), QStringLiteral("C:\\pics\r\nc.jpg"));
-    QVERIFY(show->Image1->isVisible());
+    QVERIFY(show->Image1->isShown());
     QCOMPARE(show->Image1->size(), QSize(40, 40));
     QVERIFY(show->Timer1->isActive());
     QCOMPARE(f.t.mousePointer.current(), Pointer::Default);
@@ -700,7 +700,7 @@ void tst_show::unloadablePictureSkippedAtRandom()
     Form1 *show = f.launch(QStringLiteral("C:\\pics"), longDelay, true);
     QCOMPARE(show->lblNo->text(), QStringLiteral("#2"));
     QCOMPARE(show->lblFileName->text(), QStringLiteral("C:\\pics\r\nb.jpg"));
-    QVERIFY(show->Image1->isVisible());
+    QVERIFY(show->Image1->isShown());
     QCOMPARE(f.t.random.values, QList<float>{0.3f});
 }
 
@@ -712,7 +712,7 @@ void tst_show::noPictureLoads()
     f.t.writeFile(QStringLiteral("C:\\pics\\b.jpg"), "not a picture");
     f.t.writeFile(QStringLiteral("C:\\pics\\c.gif"), "");
     Form1 *show = f.launch(QStringLiteral("C:\\pics"));
-    QVERIFY(show->Image1->isVisible());
+    QVERIFY(show->Image1->isShown());
 
     // With a.jpg spoilt too, each tick tries the three once and leaves the screen black.
     QVERIFY(makeUnloadable(QStringLiteral("text"), f.t.host(QStringLiteral("C:\\pics\\a.jpg"))));
@@ -721,7 +721,7 @@ void tst_show::noPictureLoads()
         QCOMPARE(show->picIndex, 0);
         QCOMPARE(show->lblNo->text(), QStringLiteral("#1"));
         QCOMPARE(show->lblFileName->text(), QStringLiteral("C:\\pics\r\na.jpg"));
-        QVERIFY(show->Image1->isHidden());
+        QVERIFY(!show->Image1->isShown());
         QVERIFY(show->Timer1->isActive());
         QVERIFY(show->isVisible());
         QCOMPARE(f.t.mousePointer.current(), Pointer::Default);
@@ -731,7 +731,7 @@ void tst_show::noPictureLoads()
     QVERIFY(f.addPicture(QStringLiteral("C:\\pics\\b.jpg"), QSize(40, 20)));
     show->Timer1_Timer();
     QCOMPARE(show->lblNo->text(), QStringLiteral("#2"));
-    QVERIFY(show->Image1->isVisible());
+    QVERIFY(show->Image1->isShown());
 }
 
 void tst_show::stopAndRestartInsideTheTick_data()
@@ -783,7 +783,7 @@ void tst_show::stopAndRestartInsideTheTick()
     QVERIFY(second->isVisible());
     QVERIFY(second->Timer1->isActive());
     QCOMPARE(second->lblNo->text(), QStringLiteral("#1"));
-    QVERIFY(second->Image1->isVisible());
+    QVERIFY(second->Image1->isShown());
     QVERIFY(!f.w.isVisible());
     QVERIFY(f.t.screenSaver.held);
     QCOMPARE(f.t.mousePointer.current(), Pointer::Default);

@@ -151,8 +151,8 @@ void tst_showPictures::orderWithReadingAhead()
             show->Timer1_Timer();
         // The next picture is read ahead once this one is painted, and decoded while it stands.
         QTRY_VERIFY(!show->isReadAheadDue() && (show->isPreparedAhead() || show->preparedPath().isEmpty()));
-        shown.append(show->Image1->isHidden() ? -1 : show->picIndex);
-        if (!show->Image1->isHidden())
+        shown.append(!show->Image1->isShown() ? -1 : show->picIndex);
+        if (show->Image1->isShown())
             QCOMPARE(show->imageOnScreen().width(), 8 + show->picIndex); // the picture shown is the one named
     }
     QCOMPARE(shown, expected);
@@ -273,7 +273,7 @@ void tst_showPictures::stopWhileTheTickWaits()
     bool waited = false;
     const OnceWhen inLoad(
         [&] {
-            return f.t.mousePointer.current() == Pointer::Hourglass && show->Image1->isHidden();
+            return f.t.mousePointer.current() == Pointer::Hourglass && !show->Image1->isShown();
         },
         [&] {
             waited = !show->preparedPath().isEmpty();
