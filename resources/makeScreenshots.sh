@@ -19,26 +19,10 @@ source "$(dirname "$(readlink -f "$0")")/../tests/support/xserver.sh"
 out=$(dirname "$(readlink -f "$0")")/screenshots
 width=1024 height=576 # 16:9, as software centres show them
 mkdir -p "$out"
-work=$(mktemp -d)
-pids=()
-cleanUp() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanUp EXIT
+startWork
 fail() {
     echo "makeScreenshots: $*" >&2
     exit 1
-}
-waitFor() {
-    local deadline=$((SECONDS + 20))
-    while ((SECONDS <= deadline)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 # picture OUT W H SKY_TOP SKY_BOTTOM SUN FAR_HILL NEAR_HILL: a landscape, as the artwork draws them.

@@ -5,30 +5,15 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/support/xserver.sh"
 program=$1
-work=$(mktemp -d)
-pids=()
-cleanUp() {
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanUp EXIT
+startWork
 
 fail() {
     echo "FAIL: $*"
     exit 1
 }
 
-# Waits up to about 20 s for a command to succeed.
-waitFor() {
-    for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-    return 1
-}
-
 startXServer "$work" 1280x800 || fail "no X server"
 
-windowOf() { xdotool search --all --onlyvisible --pid "$1" --name '^Zel Slideshow$' | head -1; }
-isControlWindow() { xdotool getwindowgeometry "$(windowOf "$1")" | grep -q 'Geometry: 326x457'; }
 
 # One run in a home of its own: a first start, ended by the signals given; then the status and the file.
 endBy() {

@@ -7,15 +7,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xserver.sh"
 journey=$1 program=$2 probe=$3 shots=$4
 mkdir -p "$shots"
-work=$(mktemp -d)
-pids=()
-cleanUp() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanUp EXIT
+startWork
 
 fail() {
     echo "FAIL ($journey): $*"
@@ -23,18 +15,6 @@ fail() {
     exit 1
 }
 note() { echo "$journey: $*"; }
-
-# Runs a command until it succeeds, every 0.1 s, for at most about $2 seconds (default 20).
-waitFor() {
-    local seconds=20
-    if [ "$1" = -t ]; then seconds=$2; shift 2; fi
-    local deadline=$((SECONDS + seconds))
-    while ((SECONDS <= deadline)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # startDesktop WIDTHxHEIGHT: a private X server with openbox, and a user with empty home and settings folders.
 startDesktop() {

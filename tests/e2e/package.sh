@@ -10,26 +10,10 @@ build=$1 shots=$2
 source "$(dirname "$0")/../../scripts/lib.sh" # aptGet
 [ "$(id -u)" -eq 0 ] || { echo "package test skipped: apt needs root"; exit 77; }
 mkdir -p "$shots"
-work=$(mktemp -d)
-pids=()
 installed=
-cleanUp() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    [ -z "$installed" ] || aptGet remove -y -qq zel-slideshow >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanUp EXIT
+onCleanUp() { [ -z "$installed" ] || aptGet remove -y -qq zel-slideshow >/dev/null 2>&1 || true; }
+startWork
 fail() { echo "FAIL (package): $*"; exit 1; }
-waitFor() {
-    local deadline=$((SECONDS + 20))
-    while ((SECONDS <= deadline)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 dpkg-query -W -f='${Status}' zel-slideshow 2>/dev/null | grep -q 'install ok installed' &&
     fail "zel-slideshow is installed already; remove it first"
