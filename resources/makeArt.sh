@@ -20,17 +20,7 @@ PNG_OUT=(-depth 8 -strip +set date:create +set date:modify
 TMP="$(mktemp -d)"
 trap 'rm -rf "$TMP"' EXIT
 
-# make_picture OUT W H SKY_TOP SKY_BOTTOM SUN FAR_HILL NEAR_HILL
-# A small landscape: gradient sky, a sun and two ranges of hills.
-make_picture() {
-    local out=$1 w=$2 h=$3 top=$4 bottom=$5 sun=$6 far=$7 near=$8
-    local sx=$((w * 68 / 100)) sy=$((h * 34 / 100)) sr=$((h * 12 / 100))
-    convert -size "${w}x${h}" "gradient:${top}-${bottom}" \
-        -fill "$sun" -draw "circle $sx,$sy $((sx + sr)),$sy" \
-        -fill "$far" -draw "polygon 0,$((h * 70 / 100)) $((w * 30 / 100)),$((h * 38 / 100)) $((w * 52 / 100)),$((h * 58 / 100)) $((w * 74 / 100)),$((h * 44 / 100)) $w,$((h * 64 / 100)) $w,$h 0,$h" \
-        -fill "$near" -draw "polygon 0,$((h * 84 / 100)) $((w * 22 / 100)),$((h * 62 / 100)) $((w * 46 / 100)),$((h * 80 / 100)) $((w * 80 / 100)),$((h * 60 / 100)) $w,$((h * 76 / 100)) $w,$h 0,$h" \
-        "$out"
-}
+source ./landscape.sh
 
 # make_print OUT PICTURE BORDER ANGLE SHADOW_SIGMA SHADOW_OFFSET
 # Turns a picture into a white-bordered print, tilted, with a soft shadow.
@@ -63,9 +53,9 @@ convert "$TMP/glow.png" "$TMP/fade.png" -compose multiply -composite \
     \( -size "${W}x${H}" xc:'#06070b' \) -compose lighten -composite \
     "$TMP/bg.png"
 
-make_picture "$TMP/p1.png" 118 86 '#1e3c72' '#7fb3d5' '#f7f3d0' '#3d5a80' '#1b2f45'
-make_picture "$TMP/p2.png" 118 86 '#4a2c6b' '#f0a868' '#ffe9a8' '#7a3e65' '#3a1f3d'
-make_picture "$TMP/p3.png" 124 90 '#ff9a56' '#ffd9a0' '#fff6dc' '#d9604c' '#6b2d3a'
+landscape "$TMP/p1.png" 118 86 '#1e3c72' '#7fb3d5' '#f7f3d0' '#3d5a80' '#1b2f45'
+landscape "$TMP/p2.png" 118 86 '#4a2c6b' '#f0a868' '#ffe9a8' '#7a3e65' '#3a1f3d'
+landscape "$TMP/p3.png" 124 90 '#ff9a56' '#ffd9a0' '#fff6dc' '#d9604c' '#6b2d3a'
 
 make_print "$TMP/f1.png" "$TMP/p1.png" 6 -13 3 3
 make_print "$TMP/f2.png" "$TMP/p2.png" 6   9 3 3
@@ -101,7 +91,7 @@ convert "$TMP/splash.png" -dither FloydSteinberg -colors 256 \
 ########################################################################
 
 # svg_landscape W H SKY_TOP SKY_BOTTOM SUN FAR_HILL NEAR_HILL ID
-# The landscape of make_picture as SVG, its top left corner at 0,0.
+# The landscape of landscape.sh as SVG, its top left corner at 0,0.
 svg_landscape() {
     local w=$1 h=$2 top=$3 bottom=$4 sun=$5 far=$6 near=$7 id=$8
     cat <<EOF

@@ -25,16 +25,7 @@ fail() {
     exit 1
 }
 
-# picture OUT W H SKY_TOP SKY_BOTTOM SUN FAR_HILL NEAR_HILL: a landscape, as the artwork draws them.
-picture() {
-    local out=$1 w=$2 h=$3 top=$4 bottom=$5 sun=$6 far=$7 near=$8
-    local sx=$((w * 68 / 100)) sy=$((h * 34 / 100)) sr=$((h * 12 / 100))
-    convert -size "${w}x${h}" "gradient:${top}-${bottom}" \
-        -fill "$sun" -draw "circle $sx,$sy $((sx + sr)),$sy" \
-        -fill "$far" -draw "polygon 0,$((h * 70 / 100)) $((w * 30 / 100)),$((h * 38 / 100)) $((w * 52 / 100)),$((h * 58 / 100)) $((w * 74 / 100)),$((h * 44 / 100)) $w,$((h * 64 / 100)) $w,$h 0,$h" \
-        -fill "$near" -draw "polygon 0,$((h * 84 / 100)) $((w * 22 / 100)),$((h * 62 / 100)) $((w * 46 / 100)),$((h * 80 / 100)) $((w * 80 / 100)),$((h * 60 / 100)) $w,$((h * 76 / 100)) $w,$h 0,$h" \
-        -quality 90 "$out"
-}
+source "$(dirname "$(readlink -f "$0")")/landscape.sh"
 # Smaller shots for the metainfo: a palette is plenty for these flat colours.
 save() { convert "$1" -strip +dither -colors 256 -define png:exclude-chunks=date,time "$out/$2"; }
 
@@ -44,9 +35,9 @@ export XDG_CONFIG_HOME=$HOME/.config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME/Pictures/Holiday" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 pictures=$HOME/Pictures/Holiday
-picture "$pictures/Coast at dusk.jpg" 1600 1000 '#4a2c6b' '#f0a868' '#ffe9a8' '#7a3e65' '#3a1f3d'
-picture "$pictures/Lake morning.jpg" 1600 1200 '#1e3c72' '#7fb3d5' '#f7f3d0' '#3d5a80' '#1b2f45'
-picture "$pictures/Meadow.jpg" 1200 1600 '#2f80c9' '#a8d8f0' '#ffd23f' '#4f8a5b' '#2c5a3a'
+landscape "$pictures/Coast at dusk.jpg" 1600 1000 '#4a2c6b' '#f0a868' '#ffe9a8' '#7a3e65' '#3a1f3d' -quality 90
+landscape "$pictures/Lake morning.jpg" 1600 1200 '#1e3c72' '#7fb3d5' '#f7f3d0' '#3d5a80' '#1b2f45' -quality 90
+landscape "$pictures/Meadow.jpg" 1200 1600 '#2f80c9' '#a8d8f0' '#ffd23f' '#4f8a5b' '#2c5a3a' -quality 90
 
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
