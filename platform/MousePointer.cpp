@@ -2,19 +2,32 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QTimer>
 
 namespace platform
 {
 
 void MousePointer::set(Pointer value)
 {
-    if (value == pointer)
+    pointer = value;
+    if (std::exchange(handOverDue, true))
         return;
-    if (value == Pointer::Hourglass)
+    QTimer::singleShot(0, &handOverContext, [this] {
+        showOnScreen();
+    });
+}
+
+void MousePointer::showOnScreen()
+{
+    handOverDue = false;
+    const bool hourglass = pointer == Pointer::Hourglass;
+    if (hourglass == onScreenIsHourglass)
+        return;
+    if (hourglass)
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     else
         QGuiApplication::restoreOverrideCursor();
-    pointer = value;
+    onScreenIsHourglass = hourglass;
 }
 
 Pointer MousePointer::current() const

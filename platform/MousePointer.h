@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 namespace platform
 {
 
@@ -9,6 +11,8 @@ enum class Pointer {
 };
 
 /// The pointer of the whole program. Setting it is not a stack: the last value set holds.
+/// The window system is told when the event loop next runs, the first moment anything set can be seen: a pointer
+/// set and set back before then (as a tick does with a picture decoded ahead) costs the window system nothing.
 class MousePointer
 {
 public:
@@ -16,7 +20,12 @@ public:
     [[nodiscard]] Pointer current() const;
 
 private:
+    void showOnScreen();
+
     Pointer pointer = Pointer::Default;
+    bool onScreenIsHourglass = false;
+    bool handOverDue = false;
+    QObject handOverContext; // a hand-over still due when the pointer goes is dropped with it
 };
 
 } // namespace platform

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -95,6 +96,7 @@ private slots:
     void slowDecodeGivenUp();
     void pointerHidesWhenStill_data();
     void pointerHidesWhenStill();
+    void hourglassShownWhenEventsRun();
 };
 
 void tst_showPictures::orderWithReadingAhead_data()
@@ -505,6 +507,33 @@ void tst_showPictures::pointerHidesWhenStill()
     // A stop gives the pointer back.
     QTest::keyClick(show, Qt::Key_Escape);
     QCOMPARE(show->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The window system hears of the pointer when the event loop next runs: a tick whose picture was decoded ahead
+// sets the hourglass and sets it back in between, and the screen never changes for it.
+void tst_showPictures::hourglassShownWhenEventsRun()
+{
+    const auto shape = [] {
+        const QCursor *over = QGuiApplication::overrideCursor();
+        return over ? std::optional<Qt::CursorShape>(over->shape()) : std::nullopt;
+    };
+    platform::MousePointer pointer;
+    pointer.set(Pointer::Hourglass);
+    QCOMPARE(shape(), std::nullopt);
+    pointer.set(Pointer::Default);
+    QCoreApplication::processEvents();
+    QCOMPARE(shape(), std::nullopt);
+
+    pointer.set(Pointer::Hourglass);
+    QCoreApplication::processEvents();
+    QCOMPARE(shape(), Qt::WaitCursor);
+    pointer.set(Pointer::Default);
+    pointer.set(Pointer::Hourglass);
+    QCoreApplication::processEvents();
+    QCOMPARE(shape(), Qt::WaitCursor);
+    pointer.set(Pointer::Default);
+    QCoreApplication::processEvents();
+    QCOMPARE(shape(), std::nullopt);
 }
 
 QTEST_MAIN(tst_showPictures)
