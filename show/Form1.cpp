@@ -319,53 +319,37 @@ void Form1::advance()
 
 void Form1::chooseNext()
 {
-    Pick pick{};
-    if (picksAhead.empty()) {
-        pick = pickAfter({picIndex, lastRandomIndex});
-    } else {
-        pick = picksAhead.front();
-        picksAhead.pop_front();
-    }
+    const pictureOrder::Pick pick = picksAhead.next({picIndex, lastRandomIndex}, pickRule());
     picIndex = pick.index;
     lastRandomIndex = pick.lastRandom;
 }
 
-Form1::Pick Form1::pickAfter(Pick pick)
+pictureOrder::Rule Form1::pickRule()
 {
-    if (services.flags.randomOrder)
-        pictureOrder::nextAtRandom(pick.index, pick.lastRandom, picCount, services.random);
-    else
-        pictureOrder::nextInList(pick.index, picCount);
-    return pick;
+    return [this](pictureOrder::Pick pick) {
+        if (services.flags.randomOrder)
+            pictureOrder::nextAtRandom(pick.index, pick.lastRandom, picCount, services.random);
+        else
+            pictureOrder::nextInList(pick.index, picCount);
+        return pick;
+    };
 }
 
-// Draws the positions of the next tick ahead, by the same rule and from the same generator as the tick would,
-// and decodes the first one that is not known to fail while the present picture is on screen. The ticks take the
-// positions in turn, so the show's order is the one the draws give without reading ahead.
+// Decodes the first of the next ticks' positions that is not known to fail while the present picture is on
+// screen; the positions are drawn ahead by the ticks' own rule, so the show's order stays the one they give.
 void Form1::readAhead()
 {
     const platform::TargetSize decodeSize = modPictures::decodeSizeFor(modPictures::deviceScreen(services.screen,
         platform::toInteger32(services.screen.widthTwips()),
         platform::toInteger32(services.screen.heightTwips()),
         devicePixelRatioF()));
-    const auto prepared = [&](const Pick &pick) {
+    picksAhead.offer({picIndex, lastRandomIndex}, picCount, pickRule(), [&](pictureOrder::Pick pick) {
         const QByteArray hostPath = hostPathAt(pick.index);
         if (hostPath.isEmpty() || supply.knownToFail(hostPath))
             return false;
         supply.prepare(hostPath, decodeSize);
         return true;
-    };
-    for (const Pick &pick : picksAhead) {
-        if (prepared(pick))
-            return;
-    }
-    Pick last = picksAhead.empty() ? Pick{picIndex, lastRandomIndex} : picksAhead.back();
-    while (std::ssize(picksAhead) < picCount) {
-        last = pickAfter(last);
-        picksAhead.push_back(last);
-        if (prepared(last))
-            return;
-    }
+    });
 }
 
 QByteArray Form1::hostPathAt(std::int32_t position) const

@@ -3,6 +3,7 @@
 #include "PictureSupply.h"
 #include "catalogue/modSubDirectories.h"
 #include "catalogue/pictureList.h"
+#include "pictureOrder.h"
 
 #include <QImage>
 #include <QPointF>
@@ -10,7 +11,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <deque>
 
 class QLabel;
 class QTimer;
@@ -94,16 +94,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    /// A position of the list with the random pick it leaves behind.
-    struct Pick {
-        std::int32_t index;
-        std::int16_t lastRandom;
-    };
-
     void createControls();
     void advance();
     void chooseNext();
-    [[nodiscard]] Pick pickAfter(Pick pick);
+    [[nodiscard]] pictureOrder::Rule pickRule();
     void readAhead();
     [[nodiscard]] QByteArray hostPathAt(std::int32_t position) const;
     void present();
@@ -124,7 +118,7 @@ private:
     PictureSupply supply;
     /// Positions drawn ahead of the ticks, in the order the ticks take them: the first one that is not known to
     /// fail is the picture being prepared.
-    std::deque<Pick> picksAhead;
+    pictureOrder::PicksAhead picksAhead;
     QImage onScreen;
     QRect onScreenPlace;
     QTimer *pointerIdle;

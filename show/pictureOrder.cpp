@@ -36,4 +36,33 @@ void nextAtRandom(
     lastRandomIndex = std::int16_t(picIndex);
 }
 
+Pick PicksAhead::next(Pick current, const Rule &rule)
+{
+    if (ahead.empty())
+        return rule(current);
+    const Pick pick = ahead.front();
+    ahead.pop_front();
+    return pick;
+}
+
+void PicksAhead::offer(Pick current, std::int32_t count, const Rule &rule, const std::function<bool(Pick)> &take)
+{
+    for (const Pick &pick : ahead) {
+        if (take(pick))
+            return;
+    }
+    Pick last = ahead.empty() ? current : ahead.back();
+    while (std::ssize(ahead) < count) {
+        last = rule(last);
+        ahead.push_back(last);
+        if (take(last))
+            return;
+    }
+}
+
+void PicksAhead::clear()
+{
+    ahead.clear();
+}
+
 } // namespace pictureOrder

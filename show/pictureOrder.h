@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 
 namespace platform
 {
@@ -18,5 +20,30 @@ void nextInList(std::int32_t &picIndex, std::int32_t picCount);
 /// random pick; the pick is remembered in lastRandomIndex.
 void nextAtRandom(
     std::int32_t &picIndex, std::int16_t &lastRandomIndex, std::int32_t picCount, platform::Random &random);
+
+/// A position of the list with the random pick it leaves behind.
+struct Pick {
+    std::int32_t index;
+    std::int16_t lastRandom;
+};
+
+/// The rule that gives the pick after another.
+using Rule = std::function<Pick(Pick)>;
+
+/// The positions a show takes in turn, some of them drawn ahead by the same rule and from the same generator as
+/// the turns would draw them: drawing ahead never changes the order.
+class PicksAhead
+{
+public:
+    /// The pick after current: the first one drawn ahead, or one drawn now.
+    Pick next(Pick current, const Rule &rule);
+    /// Offers the picks after current in turn to take, drawing more as needed, until take accepts one or count
+    /// picks are drawn ahead.
+    void offer(Pick current, std::int32_t count, const Rule &rule, const std::function<bool(Pick)> &take);
+    void clear();
+
+private:
+    std::deque<Pick> ahead;
+};
 
 } // namespace pictureOrder
