@@ -19,6 +19,7 @@
 #include "platform/Twips.h"
 #include "platform/Yield.h"
 #include "platform/driveMap.h"
+#include "platform/iniText.h"
 #include "platform/leadingNumber.h"
 #include "platform/windowsFolder.h"
 #include "show/Form1.h"
@@ -346,6 +347,7 @@ void frmMain::restoreSettings()
 
 void frmMain::saveSettings()
 {
+    // The letters in the saved path must name the same volumes next time: their owners go in the same save.
     startupSettings::save(services.settings,
         {Dir1->path(),
             Text1->text(),
@@ -354,9 +356,8 @@ void frmMain::saveSettings()
             checkValue(chkShowFile),
             checkValue(chkShowNum),
             checkValue(chkShowHelp),
-            checkValue(chkSubDirs)});
-    // The letters in the saved path must name the same volumes next time.
-    platform::writeDriveMap(services.settings, startupSettings::application, services.fileSystem.driveMap());
+            checkValue(chkSubDirs)},
+        {platform::driveMapChanges(services.settings, startupSettings::application, services.fileSystem.driveMap())});
 }
 
 void frmMain::Form_Unload()

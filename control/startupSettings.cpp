@@ -41,13 +41,12 @@ std::optional<StoredValues> restore(const platform::SettingsStore &store)
     return values;
 }
 
-void save(platform::SettingsStore &store, const SavedValues &values)
+void save(platform::SettingsStore &store, const SavedValues &values, const QList<platform::IniSection> &alongside)
 {
     const auto number = [](int value) {
         return QString::number(value);
     };
-    store.write(application,
-        section,
+    QList<platform::IniSection> sections{{section,
         {{QStringLiteral("Path"), values.path},
             {QStringLiteral("Interval"), values.interval.isEmpty() ? QStringLiteral("1") : values.interval},
             {QStringLiteral("Remember"), number(values.remember)},
@@ -55,7 +54,9 @@ void save(platform::SettingsStore &store, const SavedValues &values)
             {QStringLiteral("SFileName"), number(values.showFileName)},
             {QStringLiteral("SNumber"), number(values.showNumber)},
             {QStringLiteral("sHelp"), number(values.showHelp)},
-            {QStringLiteral("sSubDir"), number(values.subDirectories)}});
+            {QStringLiteral("sSubDir"), number(values.subDirectories)}}}};
+    sections.append(alongside);
+    store.write(application, sections);
 }
 
 void forget(platform::SettingsStore &store)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 namespace platform
 {
 class SettingsStore;
+struct IniSection;
 }
 
 /// The eight values the control window keeps between runs, in application "ZelViredIdo", section "StartUp".
@@ -45,9 +47,9 @@ struct SavedValues {
     int subDirectories = 0;
 };
 
-/// Writes all eight keys in their fixed order ("Interval" is "1" for an empty delay) in one replacement of the
-/// file. A failure throws RuntimeError and leaves the file as it was.
-void save(platform::SettingsStore &store, const SavedValues &values);
+/// Writes all eight keys in their fixed order ("Interval" is "1" for an empty delay), and the sections alongside,
+/// in one replacement of the file. A failure throws RuntimeError and leaves the file as it was.
+void save(platform::SettingsStore &store, const SavedValues &values, const QList<platform::IniSection> &alongside = {});
 
 /// Deletes everything the program has stored.
 void forget(platform::SettingsStore &store);

@@ -219,6 +219,11 @@ void SettingsStore::write(const QString &application, const QString &section, co
 
 void SettingsStore::write(const QString &application, const QString &section, const QList<IniEntry> &entries)
 {
+    write(application, QList<IniSection>{{section, entries}});
+}
+
+void SettingsStore::write(const QString &application, const QList<IniSection> &sections)
+{
     const QString path = filePath(application);
     const QString folderPath = QFileInfo(path).path();
     if (!QDir().mkpath(folderPath))
@@ -237,7 +242,12 @@ void SettingsStore::write(const QString &application, const QString &section, co
     if (!bytes)
         accessError(QStringLiteral("The settings file %1 cannot be read: %2").arg(shownTarget, reason));
 
-    replaceFile(target, updateIni(*bytes, section, entries), exists ? &old : nullptr);
+    QByteArray text = *bytes;
+    for (const IniSection &section : sections) {
+        if (!section.entries.isEmpty()) // nothing to set: not even the section's name is added
+            text = updateIni(text, section.name, section.entries);
+    }
+    replaceFile(target, text, exists ? &old : nullptr);
     removeLeftovers(target);
 }
 

@@ -7,6 +7,7 @@ namespace platform
 {
 
 struct IniEntry;
+struct IniSection;
 
 /// The per-user store of text settings named application / section / key. Each application is one INI file,
 /// "<folder>/<application>/<application>.ini", that a person can read and annotate. Section and key names match
@@ -32,6 +33,9 @@ public:
     /// Stores every entry in one replacement of the file: after a failure, or a kill at any moment, the file holds
     /// all of them or none. Throws as the write of one key does.
     void write(const QString &application, const QString &section, const QList<IniEntry> &entries);
+
+    /// Stores the entries of several sections in one replacement of the file, as the write of one section does.
+    void write(const QString &application, const QList<IniSection> &sections);
 
     /// Deletes every section and key of the application; done already when nothing is stored. Throws
     /// RuntimeError (PathFileAccess) when the file cannot be removed.

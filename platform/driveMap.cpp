@@ -2,6 +2,7 @@
 
 #include "SettingsStore.h"
 #include "hostNames.h"
+#include "iniText.h"
 
 namespace platform
 {
@@ -70,14 +71,23 @@ DriveMap readDriveMap(const SettingsStore &store, const QString &application)
     return map;
 }
 
-void writeDriveMap(SettingsStore &store, const QString &application, const DriveMap &map)
+IniSection driveMapChanges(const SettingsStore &store, const QString &application, const DriveMap &map)
 {
+    IniSection changes{section, {}};
     for (char16_t letter = firstLetter; letter <= lastLetter; ++letter) {
         const QString key = QString(QChar(letter));
         const QString text = map.contains(QChar(letter)) ? identityText(map.value(QChar(letter))) : QString();
         if (store.read(application, section, key) != text)
-            store.write(application, section, key, text);
+            changes.entries.append({key, text});
     }
+    return changes;
+}
+
+void writeDriveMap(SettingsStore &store, const QString &application, const DriveMap &map)
+{
+    const IniSection changes = driveMapChanges(store, application, map);
+    if (!changes.entries.isEmpty())
+        store.write(application, {changes});
 }
 
 } // namespace platform

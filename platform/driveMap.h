@@ -8,6 +8,7 @@ namespace platform
 {
 
 class SettingsStore;
+struct IniSection;
 
 // The drive letters' owners live with the settings, in section "Drives": one key per letter ("E"), its value the
 // volume's identity as "uuid=...;label=..." or, for a volume without a UUID, "mount=...;label=...", each field
@@ -16,8 +17,11 @@ class SettingsStore;
 /// The remembered owners of the letters D: to Z:; a value that is no identity is passed over.
 [[nodiscard]] DriveMap readDriveMap(const SettingsStore &store, const QString &application);
 
-/// Stores the map; a letter stored before and not in the map now is stored empty, which reads as no owner. Writes
-/// only what changed. Throws RuntimeError (PathFileAccess) when the store cannot be written.
+/// What storing the map changes: the letters whose stored text differs, a letter stored before and not in the map
+/// now stored empty, which reads as no owner. For a write of its own or alongside other keys in one save.
+[[nodiscard]] IniSection driveMapChanges(const SettingsStore &store, const QString &application, const DriveMap &map);
+
+/// Stores the map's changes. Throws RuntimeError (PathFileAccess) when the store cannot be written.
 void writeDriveMap(SettingsStore &store, const QString &application, const DriveMap &map);
 
 /// The stored text of an identity, and back (nothing for text that is none).

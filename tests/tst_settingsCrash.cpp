@@ -153,11 +153,20 @@ startupSettings::SavedValues generation(int g)
 
 const QStringList eightKeys{"Path", "Interval", "Remember", "Random", "SFileName", "SNumber", "sHelp", "sSubDir"};
 
-// The generation of each of the eight keys as the file holds them; -1 for a key that is missing or not of the form.
+// The owner of the letter in a save's path, saved alongside the eight keys.
+QList<platform::IniSection> driveOwner(int g)
+{
+    return {{QStringLiteral("Drives"), {{QStringLiteral("E"), QStringLiteral("uuid=gen%1").arg(g)}}}};
+}
+
+// The generation of each of the eight keys as the file holds them, then of the drive's owner; -1 for one that is
+// missing or not of the form.
 QList<int> savedGenerations(const QByteArray &text)
 {
-    QList<int> found(eightKeys.size(), -1);
+    QList<int> found(eightKeys.size() + 1, -1);
     for (const platform::IniSection &s : platform::parseIni(text)) {
+        if (s.name == u"Drives" && !s.entries.isEmpty() && s.entries.first().value.startsWith(u"uuid=gen"))
+            found.last() = s.entries.first().value.sliced(8).toInt();
         if (s.name != startupSettings::section)
             continue;
         for (const platform::IniEntry &entry : s.entries) {
@@ -177,8 +186,8 @@ QList<int> savedGenerations(const QByteArray &text)
 
 } // namespace
 
-// The control window's save, killed at any moment: the eight keys are always all of one save, and the user's own
-// lines around them stay.
+// The control window's save, killed at any moment: the eight keys and the drive owners saved alongside are always
+// all of one save, and the user's own lines around them stay.
 void tst_settingsCrash::killedDuringSavesKeepsAllKeysOfOneSave()
 {
     QTemporaryDir dir;
@@ -193,7 +202,7 @@ void tst_settingsCrash::killedDuringSavesKeepsAllKeysOfOneSave()
         file.write(head
             + "[StartUp]\nPath=C:\\gen0\nInterval=0\nRemember=0\nRandom=0\nSFileName=0\nSNumber=0\nsHelp=0\n"
               "sSubDir=0\n"
-            + tail);
+            + tail + "[Drives]\nE=uuid=gen0\n");
     }
 
     QRandomGenerator random(11);
@@ -207,7 +216,7 @@ void tst_settingsCrash::killedDuringSavesKeepsAllKeysOfOneSave()
             ::close(pipeEnds[0]);
             platform::SettingsStore writer(dir.path());
             for (int g = from;; ++g) {
-                startupSettings::save(writer, generation(g));
+                startupSettings::save(writer, generation(g), driveOwner(g));
                 if (::write(pipeEnds[1], "s", 1) != 1)
                     ::_exit(1);
             }
@@ -234,14 +243,15 @@ void tst_settingsCrash::killedDuringSavesKeepsAllKeysOfOneSave()
         QVERIFY2(mixed == 0, qPrintable(QStringLiteral("round %1: keys of two saves: %2").arg(round).arg(text)));
         QVERIFY(found.first() >= last);
         last = found.first();
-        QVERIFY2(text.startsWith(head + "[StartUp]\n") && text.endsWith(tail), text.constData());
+        QVERIFY2(text.startsWith(head + "[StartUp]\n") && text.contains(tail), text.constData());
     }
     QVERIFY(last > 0); // the kills did let saves through
 
-    startupSettings::save(store, generation(last + 1));
+    startupSettings::save(store, generation(last + 1), driveOwner(last + 1));
     QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
         QStringList{QFileInfo(path).fileName()});
-    qInfo("150 kills during saves of the eight keys: each time all eight of one save, the user's lines kept");
+    qInfo("150 kills during saves of the eight keys and a drive's owner: each time all of one save, the user's lines "
+          "kept");
 }
 
 void tst_settingsCrash::staleInstanceLockIsTakenOver()
