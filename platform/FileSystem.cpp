@@ -245,11 +245,24 @@ Yield *FileSystem::scopeYield() const
     return innermostScope ? &innermostScope->yield : nullptr;
 }
 
+QByteArray FileSystem::scopedHostPath(const QString &programFolder) const
+{
+    // A spelling seen before in the scope spares working out the host path again; so does the parent's, as a walk
+    // reaches each folder through its parent's enumeration.
+    if (const auto spelt = scopeHostPaths.constFind(programFolder); spelt != scopeHostPaths.cend())
+        return *spelt;
+    const qsizetype slash = programFolder.lastIndexOf(backslash);
+    const QStringView name = QStringView(programFolder).sliced(slash + 1);
+    if (slash >= 2 && !name.isEmpty() && isHostNameText(name)) {
+        if (const auto parent = scopeHostPaths.constFind(programFolder.left(slash)); parent != scopeHostPaths.cend())
+            return *parent + (parent->endsWith('/') ? "" : "/") + encodeHostFileName(name);
+    }
+    return hostPath(programFolder);
+}
+
 std::shared_ptr<FolderView> FileSystem::folderView(const QString &programFolder, bool forWalk) const
 {
-    // A spelling seen before in the scope spares working out the host path again.
-    const auto spelt = innermostScope ? scopeHostPaths.constFind(programFolder) : scopeHostPaths.cend();
-    const QByteArray hostFolder = spelt != scopeHostPaths.cend() ? *spelt : hostPath(programFolder);
+    const QByteArray hostFolder = innermostScope ? scopedHostPath(programFolder) : hostPath(programFolder);
     if (innermostScope) {
         // A folder changed since it was read, by this program or another, is read again: a folder the walk found
         // and that went away before its listing lists nothing.

@@ -222,6 +222,8 @@ private slots:
     void yieldDuringReadKeepsEachEnumeration();
     void noScopeNoYield();
     void attributesDuringEnumeration();
+    void scopedWalkReachesEveryName_data();
+    void scopedWalkReachesEveryName();
 };
 
 void tst_fileSystem::programAndHostPaths_data()
@@ -1263,6 +1265,50 @@ void tst_fileSystem::attributesDuringEnumeration()
             during.insert(name, fileSystem.attributes(folder + u'\\' + name));
     }
     QCOMPARE(during, expected);
+}
+
+void tst_fileSystem::scopedWalkReachesEveryName_data()
+{
+    QTest::addColumn<QString>("parent");
+
+    QTest::newRow("a folder") << QStringLiteral("C:\\walk");
+    QTest::newRow("a drive root") << QStringLiteral("C:");
+}
+
+// In a scope, a folder met through its parent's enumeration is found on disk by its parent's host path and its own
+// name: whatever bytes the name holds, it lists what a fresh read lists.
+void tst_fileSystem::scopedWalkReachesEveryName()
+{
+    QFETCH(QString, parent);
+    TestServices s;
+    FileSystem &fileSystem = s.fileSystem;
+    QByteArray at = fileSystem.hostPath(parent);
+    if (!parent.endsWith(u':'))
+        QVERIFY(makeFolder(at));
+    at += '/';
+    // Removed by hand: a name that is not UTF-8 cannot be removed through Qt.
+    RemoveOnExit created;
+    const QList<QByteArray> hostNames{"Plain", "caf\xe9", "back\\slash", "\xc3\xa9t\xc3\xa9", "dot."};
+    for (const QByteArray &name : hostNames) {
+        const QByteArray inside = at + name + "/in " + QByteArray::number(name.size()) + ".jpg";
+        created.paths << at + name << inside;
+        QVERIFY(makeFolder(at + name) && createFile(inside));
+    }
+    const auto walkedDown = [&] {
+        QMap<QString, QStringList> listing;
+        for (const QString &name : listed(fileSystem, parent + QStringLiteral("\\*"), attribute::walkMask)) {
+            if (name != u"." && name != u"..")
+                listing.insert(
+                    name, listed(fileSystem, parent + u'\\' + name + QStringLiteral("\\*"), attribute::plainFiles));
+        }
+        return listing;
+    };
+
+    const QMap<QString, QStringList> fresh = walkedDown();
+    for (const QByteArray &name : hostNames)
+        QCOMPARE(fresh.value(platform::decodeHostFileName(name)).size(), 1);
+    const FileSystem::ReadScope scope(fileSystem, s.yield);
+    QCOMPARE(walkedDown(), fresh);
 }
 
 QTEST_GUILESS_MAIN(tst_fileSystem)
