@@ -37,16 +37,6 @@ bool hasDriveLetter(const QString &path)
     return path.size() >= 2 && path[1] == u':' && path[0].isLetter() && path[0].unicode() < 128;
 }
 
-// The directory, archive or system bit of a file type.
-int typeBits(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return attribute::directory;
-    if (S_ISREG(mode))
-        return attribute::archive;
-    return attribute::system;
-}
-
 // "." and "..": a folder's own entry and its parent's.
 bool isDotEntry(QStringView name)
 {
@@ -573,7 +563,7 @@ int FileSystem::attributes(const QString &programPath) const
         target = self;
     else if (stat(host.constData(), &target) != 0)
         throw RuntimeError(ErrorNumber::FileNotFound);
-    int bits = typeBits(target.st_mode);
+    int bits = typeBits(target);
     if (S_ISLNK(self.st_mode))
         bits |= attribute::reparsePoint;
     if (isReadOnly(target))

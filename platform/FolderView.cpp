@@ -29,16 +29,6 @@ void yieldIfGiven(Yield *yield)
         (*yield)();
 }
 
-// The directory, archive or system bit of a file type.
-int typeBits(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return attribute::directory;
-    if (S_ISREG(mode))
-        return attribute::archive;
-    return attribute::system;
-}
-
 // The type bits of a directory entry, from the entry itself where it tells, plus the link bit; empty when a link's
 // target cannot be read. Only links and entries of unknown type cost a look-up.
 std::optional<int> direntTypeBits(int folderFd, const dirent &entry)
@@ -59,7 +49,7 @@ std::optional<int> direntTypeBits(int folderFd, const dirent &entry)
     struct stat target = {};
     if (fstatat(folderFd, entry.d_name, &target, 0) != 0)
         return std::nullopt;
-    int bits = typeBits(target.st_mode);
+    int bits = typeBits(target);
     struct stat self = {};
     if (fstatat(folderFd, entry.d_name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode))
         bits |= attribute::reparsePoint;
@@ -115,6 +105,15 @@ bool isReadOnly(const struct stat &info)
     if (std::find(groups.begin(), groups.end(), info.st_gid) != groups.end())
         return (info.st_mode & S_IWGRP) == 0;
     return (info.st_mode & S_IWOTH) == 0;
+}
+
+int typeBits(const struct stat &info)
+{
+    if (S_ISDIR(info.st_mode))
+        return attribute::directory;
+    if (S_ISREG(info.st_mode))
+        return attribute::archive;
+    return attribute::system;
 }
 
 WildcardPattern::WildcardPattern(QStringView pattern)
@@ -219,12 +218,12 @@ std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield
     return view;
 }
 
-void FolderView::add(const char *bytes, std::size_t length, int typeBits)
+void FolderView::add(const char *bytes, std::size_t length, int bits)
 {
     Entry entry;
     entry.offset = std::uint32_t(names.size());
     entry.length = std::uint32_t(length);
-    entry.bits = typeBits;
+    entry.bits = bits;
     names.append(bytes, length);
     folded.resize(names.size());
     std::transform(bytes, bytes + length, folded.begin() + std::ptrdiff_t(entry.offset), asciiLower);

@@ -20,6 +20,10 @@ class Yield;
 /// Whether this process may not write to the entry the information describes.
 [[nodiscard]] bool isReadOnly(const struct stat &info);
 
+/// The directory, archive or system bit of the entry the information describes: a folder, a regular file, or any
+/// other kind (device, pipe, socket).
+[[nodiscard]] int typeBits(const struct stat &info);
+
 /// A wildcard pattern (* and ?, case-blind) prepared once for matching many names.
 class WildcardPattern
 {
@@ -82,7 +86,7 @@ private:
 
     [[nodiscard]] QLatin1StringView asciiName(const Entry &entry) const;
     [[nodiscard]] bool less(std::uint32_t a, std::uint32_t b) const;
-    void add(const char *bytes, std::size_t length, int typeBits);
+    void add(const char *bytes, std::size_t length, int bits);
 
     struct Stamp {
         std::uint64_t device = 0;
