@@ -244,8 +244,15 @@ QByteArray FileSystem::scopedHostPath(const QString &programFolder) const
     const qsizetype slash = programFolder.lastIndexOf(backslash);
     const QStringView name = QStringView(programFolder).sliced(slash + 1);
     if (slash >= 2 && !name.isEmpty() && isHostNameText(name)) {
-        if (const auto parent = scopeHostPaths.constFind(programFolder.left(slash)); parent != scopeHostPaths.cend())
-            return *parent + (parent->endsWith('/') ? "" : "/") + encodeHostFileName(name);
+        if (const auto parent = scopeHostPaths.constFind(programFolder.left(slash)); parent != scopeHostPaths.cend()) {
+            const QByteArray encoded = encodeHostFileName(name);
+            QByteArray host;
+            host.reserve(parent->size() + 1 + encoded.size());
+            host.append(*parent);
+            if (!host.endsWith('/'))
+                host.append('/');
+            return host.append(encoded);
+        }
     }
     return hostPath(programFolder);
 }
@@ -591,7 +598,7 @@ QString FileSystem::firstEntry(const QString &pattern, int mask)
     running.reset();
     const qsizetype slash = pattern.lastIndexOf(backslash);
     const QString folder = slash >= 0 ? pattern.left(slash) : pattern;
-    const QString namePattern = slash >= 0 ? pattern.mid(slash + 1) : QStringLiteral("*");
+    const QStringView namePattern = slash >= 0 ? QStringView(pattern).sliced(slash + 1) : QStringView(u"*");
     std::shared_ptr<FolderView> view;
     try {
         // An enumeration that lists folders is a walk's, which asks for each folder's attributes.

@@ -37,7 +37,6 @@ public:
 private:
     template <typename Name> bool matchesName(const Name &name) const;
 
-    QString text;
     QString folded;
     // "*" and "*.jpg", the patterns listings use, need no backtracking: any name, or a case-blind ending.
     bool plainEnding = false;
@@ -76,17 +75,24 @@ public:
 
 private:
     struct Entry {
-        std::uint32_t offset = 0; // in names and folded
+        std::uint32_t offset = 0; // in names
         std::uint32_t length = 0;
-        std::int32_t wide = -1; // index in wideNames, -1 for an ASCII name
+        /// The first bytes of an ASCII name in lower case, packed so that their order is the keys' order: most
+        /// comparisons of the sort end here.
+        std::uint64_t key = 0;
         int bits = 0;
+        bool ascii = true;
         bool readOnlyKnown = false;
         bool readOnly = false;
+        /// A name beyond ASCII decoded when read; an ASCII one made text when first asked for.
+        mutable QString text;
     };
 
     [[nodiscard]] QLatin1StringView asciiName(const Entry &entry) const;
     [[nodiscard]] bool less(std::uint32_t a, std::uint32_t b) const;
-    void add(const char *bytes, std::size_t length, int bits);
+    /// kindBits: the entry's type bits (directory, archive or system, reparse point); the name tells whether it is
+    /// hidden.
+    void add(const char *bytes, std::size_t length, int kindBits);
 
     struct Stamp {
         std::uint64_t device = 0;
@@ -100,9 +106,6 @@ private:
     bool opened = false;
     std::optional<Stamp> stamp; // taken before the entries are read, so a change made meanwhile shows later
     std::string names;
-    std::string folded; // names in lower case, for the sort
-    std::vector<QString> wideNames;
-    mutable std::vector<QString> decoded; // the ASCII names made text once, as a walk and a listing both ask
     std::vector<Entry> entries;
     std::optional<std::vector<std::uint32_t>> order;
 };

@@ -195,6 +195,8 @@ private slots:
     void enumerationMasks_data();
     void enumerationMasks();
     void enumerationIgnoresCaseInOrder();
+    void enumerationOrder_data();
+    void enumerationOrder();
     void enumerationRestartsAndEnds();
     void subfolders();
     void countFiles_data();
@@ -679,6 +681,43 @@ void tst_fileSystem::enumerationIgnoresCaseInOrder()
         QVERIFY(createFile(at + name));
 
     const QStringList expected{"alpha.jpg", "ALPHA2.jpg", "Bravo.JPG", "Charlie.jpg", "delta.jpg"};
+    QCOMPARE(listed(s.fileSystem, QStringLiteral("C:\\order\\*"), attribute::plainFiles), expected);
+}
+
+void tst_fileSystem::enumerationOrder_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("expected");
+
+    // Names alike in their first eight bytes, and apart only after them, in case or length.
+    QTest::newRow("letters past eight bytes")
+        << QStringList{"abcdefghZ", "abcdefgha", "ABCDEFGHb"} << QStringList{"abcdefgha", "ABCDEFGHb", "abcdefghZ"};
+    QTest::newRow("underscore before letters, past eight bytes")
+        << QStringList{"abcdefghA", "abcdefgh_"} << QStringList{"abcdefgh_", "abcdefghA"};
+    QTest::newRow("underscore before letters, early") << QStringList{"abcA", "abc_"} << QStringList{"abc_", "abcA"};
+    QTest::newRow("lengths about eight") << QStringList{"abcdefghi", "abcdefg", "ABCDEFGH"}
+                                         << QStringList{"abcdefg", "ABCDEFGH", "abcdefghi"};
+    QTest::newRow("case alone apart, past eight bytes") << QStringList{"abcdefghij", "abcdefghIJ", "ABCDEFGHIJ"}
+                                                        << QStringList{"ABCDEFGHIJ", "abcdefghIJ", "abcdefghij"};
+    QTest::newRow("beside a name beyond ASCII")
+        << QStringList{QStringLiteral("abcdefgh\u00e9"), "abcdefghe", "abcdefghF"}
+        << QStringList{"abcdefghe", "abcdefghF", QStringLiteral("abcdefgh\u00e9")};
+}
+
+// Ignoring case, then by the exact text: upper before lower case, and punctuation by its code against the lower-case
+// letters.
+void tst_fileSystem::enumerationOrder()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, expected);
+    TestServices s;
+    const QByteArray at = hostOf(s, QStringLiteral("C:\\order")) + '/';
+    QVERIFY(makeFolder(at));
+    for (const QString &name : names)
+        QVERIFY(createFile(at + name.toUtf8()));
+
+    QCOMPARE(listed(s.fileSystem, QStringLiteral("C:\\order\\*"), attribute::plainFiles), expected);
+    const FileSystem::ReadScope scope(s.fileSystem, s.yield);
     QCOMPARE(listed(s.fileSystem, QStringLiteral("C:\\order\\*"), attribute::plainFiles), expected);
 }
 
