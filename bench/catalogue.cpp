@@ -1,5 +1,6 @@
-// The walk of a folder tree and the listing of its pictures, as a show's preparation does them (one read scope,
-// the progress window shown, its bar moved and repainted per folder), against find.
+// The walk of a folder tree and the listing of its pictures, as a show's preparation does them (one read scope, the
+// progress window shown with its phase texts, its bar moved per folder through the window's own interface and
+// repainted when the event loop runs), against find.
 #include "benchSupport.h"
 
 #include "catalogue/Form2.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressBar>
 
 #include <cstdio>
 #include <ctime>
@@ -45,16 +45,20 @@ int main(int argc, char *argv[])
         const double start = bench::nowMs();
         const double cpuStart = cpuMs();
         const platform::FileSystem::ReadScope scope(fixture.fileSystem, fixture.yield);
-        progress.progressBar1->hide();
+        progress.setPhase(QStringLiteral("Please Wait\r\nGetting Directories"));
+        progress.setBarVisible(false);
+        fixture.services.yield();
         const std::int32_t total = modSubDirectories::getSubDirectories(fixture.services, *folders, root);
-        progress.progressBar1->show();
-        progress.progressBar1->setMaximum(total);
-        progress.progressBar1->setValue(0);
+        progress.setBarVisible(true);
+        progress.setPhase(QStringLiteral("Please Wait\r\nLoading Images..."));
+        progress.setBarMaximum(total);
+        progress.setBarValue(0);
+        fixture.services.yield();
         listed = 0;
         for (std::int32_t i = 0; i < total; ++i) {
             QString folder = folders->folderList[i];
             modFileNames::setTrailingBackslash(folder, QStringLiteral("\\"));
-            progress.progressBar1->setValue(progress.progressBar1->value() + 1);
+            progress.setBarValue(progress.barValue() + 1);
             fixture.services.yield();
             fixture.services.yield();
             // Every folder is listed in full, as find lists them all; the show's limit of 2000 would stop early.

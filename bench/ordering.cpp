@@ -9,9 +9,11 @@
 #include "show/Form1.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <atomic>
 #include <cstdio>
@@ -27,6 +29,17 @@ pictureList::PictureArray makePaths(unsigned seed)
     for (int i = 0; i < pictureList::pictureLimit; ++i)
         paths[i] = bench::realisticPath(random);
     return paths;
+}
+
+// The progress window as the sort meets it in the program, where it has been on screen since the listing began: shown,
+// exposed and painted once, so its first paint is not counted as the sort's.
+void showPainted(QWidget &window)
+{
+    window.show();
+    const QDeadlineTimer deadline(5000);
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
 }
 
 // The reference: keys computed once, exchanged with their entries, nothing else.
@@ -60,7 +73,7 @@ int main(int argc, char *argv[])
     const auto oursOnce = [&] {
         frmMain control(fixture.services);
         Form2 progress(fixture.services);
-        progress.show();
+        showPainted(progress);
         Form1 show(fixture.services, control, progress);
         show.pictures = unsorted;
         fixture.services.flags.cancelRequested = false;
@@ -78,7 +91,7 @@ int main(int argc, char *argv[])
     const auto cancelOnce = [&](double afterMs) {
         frmMain control(fixture.services);
         Form2 progress(fixture.services);
-        progress.show();
+        showPainted(progress);
         Form1 show(fixture.services, control, progress);
         show.pictures = unsorted;
         fixture.services.flags.cancelRequested = false;

@@ -2,13 +2,29 @@
 
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace pictureList
 {
 
 bool isPicture(const QString &name)
 {
-    const QString ending = name.right(3).toLower();
-    return ending == u"jpg" || ending == u"gif" || ending == u"bmp";
+    const QStringView ending = QStringView(name).right(3);
+    const auto isAscii = [](QChar c) {
+        return c.unicode() < 0x80;
+    };
+    if (ending.size() == 3 && std::all_of(ending.begin(), ending.end(), isAscii)) {
+        // Most names: lowered in place, without making a text of the ending.
+        char16_t lowered[3];
+        std::transform(ending.begin(), ending.end(), lowered, [](QChar c) {
+            return char16_t(c.toLatin1() >= 'A' && c.toLatin1() <= 'Z' ? c.unicode() - u'A' + u'a' : c.unicode());
+        });
+        const std::u16string_view text(lowered, 3);
+        return text == u"jpg" || text == u"gif" || text == u"bmp";
+    }
+    const QString lowered = ending.toString().toLower(); // by the full rules, which a name beyond ASCII needs
+    return lowered == u"jpg" || lowered == u"gif" || lowered == u"bmp";
 }
 
 Listing listPictures(

@@ -133,10 +133,10 @@ Outcome orderPictures(platform::Services &services,
             modConvienient::swapValues(keys[std::size_t(a)], keys[std::size_t(b)]);
         },
         [&] {
-            // The flag changes only inside a yield, and the yield's own check of its clock costs a few nanoseconds.
+            // The flag changes only inside a yield; reading it costs next to nothing.
             if (cancelRequested)
                 return false;
-            yield();
+            yield.inTightLoop();
             return true;
         },
         [&](std::int32_t passes) {

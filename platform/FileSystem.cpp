@@ -37,16 +37,6 @@ bool hasDriveLetter(const QString &path)
     return path.size() >= 2 && path[1] == u':' && path[0].isLetter() && path[0].unicode() < 128;
 }
 
-// The directory, archive or system bit of a file type.
-int typeBits(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return attribute::directory;
-    if (S_ISREG(mode))
-        return attribute::archive;
-    return attribute::system;
-}
-
 // "." and "..": a folder's own entry and its parent's.
 bool isDotEntry(QStringView name)
 {
@@ -245,11 +235,31 @@ Yield *FileSystem::scopeYield() const
     return innermostScope ? &innermostScope->yield : nullptr;
 }
 
+QByteArray FileSystem::scopedHostPath(const QString &programFolder) const
+{
+    // A spelling seen before in the scope spares working out the host path again; so does the parent's, as a walk
+    // reaches each folder through its parent's enumeration.
+    if (const auto spelt = scopeHostPaths.constFind(programFolder); spelt != scopeHostPaths.cend())
+        return *spelt;
+    const qsizetype slash = programFolder.lastIndexOf(backslash);
+    const QStringView name = QStringView(programFolder).sliced(slash + 1);
+    if (slash >= 2 && !name.isEmpty() && isHostNameText(name)) {
+        if (const auto parent = scopeHostPaths.constFind(programFolder.left(slash)); parent != scopeHostPaths.cend()) {
+            const QByteArray encoded = encodeHostFileName(name);
+            QByteArray host;
+            host.reserve(parent->size() + 1 + encoded.size());
+            host.append(*parent);
+            if (!host.endsWith('/'))
+                host.append('/');
+            return host.append(encoded);
+        }
+    }
+    return hostPath(programFolder);
+}
+
 std::shared_ptr<FolderView> FileSystem::folderView(const QString &programFolder, bool forWalk) const
 {
-    // A spelling seen before in the scope spares working out the host path again.
-    const auto spelt = innermostScope ? scopeHostPaths.constFind(programFolder) : scopeHostPaths.cend();
-    const QByteArray hostFolder = spelt != scopeHostPaths.cend() ? *spelt : hostPath(programFolder);
+    const QByteArray hostFolder = innermostScope ? scopedHostPath(programFolder) : hostPath(programFolder);
     if (innermostScope) {
         // A folder changed since it was read, by this program or another, is read again: a folder the walk found
         // and that went away before its listing lists nothing.
@@ -560,7 +570,7 @@ int FileSystem::attributes(const QString &programPath) const
         target = self;
     else if (stat(host.constData(), &target) != 0)
         throw RuntimeError(ErrorNumber::FileNotFound);
-    int bits = typeBits(target.st_mode);
+    int bits = typeBits(target);
     if (S_ISLNK(self.st_mode))
         bits |= attribute::reparsePoint;
     if (isReadOnly(target))
@@ -588,7 +598,7 @@ QString FileSystem::firstEntry(const QString &pattern, int mask)
     running.reset();
     const qsizetype slash = pattern.lastIndexOf(backslash);
     const QString folder = slash >= 0 ? pattern.left(slash) : pattern;
-    const QString namePattern = slash >= 0 ? pattern.mid(slash + 1) : QStringLiteral("*");
+    const QStringView namePattern = slash >= 0 ? QStringView(pattern).sliced(slash + 1) : QStringView(u"*");
     std::shared_ptr<FolderView> view;
     try {
         // An enumeration that lists folders is a walk's, which asks for each folder's attributes.

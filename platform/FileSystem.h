@@ -197,6 +197,8 @@ private:
     /// The view of a folder: the open scopes' read of it, or a fresh one (see FolderView::read for forWalk).
     /// Throws RuntimeError as hostPath does.
     [[nodiscard]] std::shared_ptr<FolderView> folderView(const QString &programFolder, bool forWalk) const;
+    /// hostPath, by the reads of the open scopes where they tell.
+    [[nodiscard]] QByteArray scopedHostPath(const QString &programFolder) const;
     [[nodiscard]] Yield *scopeYield() const;
     [[nodiscard]] std::optional<int> enumeratedAttributes(const QString &programPath) const;
 

@@ -29,16 +29,6 @@ void yieldIfGiven(Yield *yield)
         (*yield)();
 }
 
-// The directory, archive or system bit of a file type.
-int typeBits(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return attribute::directory;
-    if (S_ISREG(mode))
-        return attribute::archive;
-    return attribute::system;
-}
-
 // The type bits of a directory entry, from the entry itself where it tells, plus the link bit; empty when a link's
 // target cannot be read. Only links and entries of unknown type cost a look-up.
 std::optional<int> direntTypeBits(int folderFd, const dirent &entry)
@@ -59,7 +49,7 @@ std::optional<int> direntTypeBits(int folderFd, const dirent &entry)
     struct stat target = {};
     if (fstatat(folderFd, entry.d_name, &target, 0) != 0)
         return std::nullopt;
-    int bits = typeBits(target.st_mode);
+    int bits = typeBits(target);
     struct stat self = {};
     if (fstatat(folderFd, entry.d_name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode))
         bits |= attribute::reparsePoint;
@@ -117,15 +107,23 @@ bool isReadOnly(const struct stat &info)
     return (info.st_mode & S_IWOTH) == 0;
 }
 
-WildcardPattern::WildcardPattern(QStringView pattern)
-    : text(pattern.toString())
+int typeBits(const struct stat &info)
 {
-    // Code unit by code unit, as names are compared.
-    folded.reserve(text.size());
-    for (const QChar c : text)
+    if (S_ISDIR(info.st_mode))
+        return attribute::directory;
+    if (S_ISREG(info.st_mode))
+        return attribute::archive;
+    return attribute::system;
+}
+
+WildcardPattern::WildcardPattern(QStringView pattern)
+{
+    // Code unit by code unit, as names are compared; the wildcards fold to themselves.
+    folded.reserve(pattern.size());
+    for (const QChar c : pattern)
         folded.append(c.toCaseFolded());
-    const QStringView rest = QStringView(text).sliced(std::min<qsizetype>(1, text.size()));
-    plainEnding = text.startsWith(u'*') && !rest.contains(u'*') && !rest.contains(u'?');
+    const QStringView rest = QStringView(folded).sliced(std::min<qsizetype>(1, folded.size()));
+    plainEnding = folded.startsWith(u'*') && !rest.contains(u'*') && !rest.contains(u'?');
 }
 
 bool WildcardPattern::matches(QStringView name) const
@@ -156,10 +154,10 @@ template <typename Name> bool WildcardPattern::matchesName(const Name &name) con
     qsizetype starPattern = -1;
     qsizetype starName = 0;
     while (n < name.size()) {
-        if (p < text.size() && text[p] == u'*') {
+        if (p < folded.size() && folded[p] == u'*') {
             starPattern = p++;
             starName = n;
-        } else if (p < text.size() && (text[p] == u'?' || folded[p] == foldedAt(name, n))) {
+        } else if (p < folded.size() && (folded[p] == u'?' || folded[p] == foldedAt(name, n))) {
             ++p;
             ++n;
         } else if (starPattern >= 0) {
@@ -169,9 +167,9 @@ template <typename Name> bool WildcardPattern::matchesName(const Name &name) con
             return false;
         }
     }
-    while (p < text.size() && text[p] == u'*')
+    while (p < folded.size() && folded[p] == u'*')
         ++p;
-    return p == text.size();
+    return p == folded.size();
 }
 
 std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield *yield, bool forWalk)
@@ -185,6 +183,7 @@ std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield
     if (struct stat info = {}; fstat(folderFd, &info) == 0)
         view->stamp = stampOf(info);
     view->entries.reserve(64);
+    view->names.reserve(64 * 16);
     const uid_t user = geteuid();
     std::size_t sinceYield = 0;
     while (const dirent *entry = readdir(folder.get())) {
@@ -193,17 +192,11 @@ std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield
             yieldIfGiven(yield);
         }
         const std::size_t length = std::strlen(entry->d_name);
-        // A backslash in a name is shown by its stand-in, which the plain ASCII form cannot hold.
-        const bool ascii = isAscii(entry->d_name, length) && !std::memchr(entry->d_name, '\\', length);
-        QString wide;
-        if (!ascii)
-            wide = decodeHostFileName(QByteArrayView(entry->d_name, qsizetype(length)));
         const std::optional<int> bits = direntTypeBits(folderFd, *entry);
         if (!bits)
             continue;
-        const bool dotEntry = ascii && isDotName(QLatin1StringView(entry->d_name, qsizetype(length)));
-        const bool hidden = entry->d_name[0] == '.' && !dotEntry;
-        view->add(entry->d_name, length, *bits | (hidden ? attribute::hidden : 0));
+        view->add(entry->d_name, length, *bits);
+        const bool dotEntry = view->isDotEntry(view->entries.size() - 1);
         // A look-up beside the folder now is cheaper than one by its full path when the walk asks.
         if (struct stat target = {}; forWalk && (*bits & attribute::directory) && !dotEntry
             && fstatat(folderFd, entry->d_name, &target, 0) == 0) {
@@ -211,24 +204,27 @@ std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield
             view->entries.back().readOnly =
                 target.st_uid == user ? (target.st_mode & S_IWUSR) == 0 : isReadOnly(target);
         }
-        if (!ascii) {
-            view->entries.back().wide = std::int32_t(view->wideNames.size());
-            view->wideNames.push_back(std::move(wide));
-        }
     }
     return view;
 }
 
-void FolderView::add(const char *bytes, std::size_t length, int typeBits)
+void FolderView::add(const char *bytes, std::size_t length, int kindBits)
 {
     Entry entry;
     entry.offset = std::uint32_t(names.size());
     entry.length = std::uint32_t(length);
-    entry.bits = typeBits;
+    // A backslash in a name is shown by its stand-in, which the plain ASCII form cannot hold.
+    entry.ascii = isAscii(bytes, length) && !std::memchr(bytes, '\\', length);
+    if (entry.ascii) {
+        for (std::size_t i = 0; i < sizeof entry.key; ++i)
+            entry.key = entry.key << 8 | std::uint8_t(i < length ? asciiLower(bytes[i]) : 0);
+    } else {
+        entry.text = decodeHostFileName(QByteArrayView(bytes, qsizetype(length)));
+    }
+    const bool dotEntry = entry.ascii && isDotName(QLatin1StringView(bytes, qsizetype(length)));
+    entry.bits = kindBits | (bytes[0] == '.' && !dotEntry ? attribute::hidden : 0);
     names.append(bytes, length);
-    folded.resize(names.size());
-    std::transform(bytes, bytes + length, folded.begin() + std::ptrdiff_t(entry.offset), asciiLower);
-    entries.push_back(entry);
+    entries.push_back(std::move(entry));
 }
 
 bool FolderView::readable() const
@@ -265,14 +261,9 @@ QLatin1StringView FolderView::asciiName(const Entry &entry) const
 QString FolderView::name(std::size_t entry) const
 {
     const Entry &e = entries[entry];
-    if (e.wide >= 0)
-        return wideNames[std::size_t(e.wide)];
-    if (decoded.empty())
-        decoded.resize(entries.size());
-    QString &text = decoded[entry];
-    if (text.isNull())
-        text = QString(asciiName(e));
-    return text;
+    if (e.text.isNull()) // made once, as a walk and a listing both ask
+        e.text = QString(asciiName(e));
+    return e.text;
 }
 
 int FolderView::bits(std::size_t entry) const
@@ -291,35 +282,41 @@ std::optional<int> FolderView::attributes(std::size_t entry) const
 bool FolderView::nameIs(std::size_t entry, QStringView text) const
 {
     const Entry &e = entries[entry];
-    return e.wide >= 0 ? text == wideNames[std::size_t(e.wide)] : text == asciiName(e);
+    return e.ascii ? text == asciiName(e) : text == e.text;
 }
 
 bool FolderView::matches(std::size_t entry, const WildcardPattern &pattern) const
 {
     const Entry &e = entries[entry];
-    return e.wide >= 0 ? pattern.matches(QStringView(wideNames[std::size_t(e.wide)])) : pattern.matches(asciiName(e));
+    return e.ascii ? pattern.matches(asciiName(e)) : pattern.matches(QStringView(e.text));
 }
 
 bool FolderView::isDotEntry(std::size_t entry) const
 {
     const Entry &e = entries[entry];
-    return e.wide < 0 && isDotName(asciiName(e));
+    return e.ascii && isDotName(asciiName(e));
 }
 
 bool FolderView::less(std::uint32_t a, std::uint32_t b) const
 {
     const Entry &x = entries[a];
     const Entry &y = entries[b];
-    if (x.wide >= 0 || y.wide >= 0)
+    if (!x.ascii || !y.ascii)
         return caseBlindLess(name(a), name(b));
-    // Both ASCII: ignoring case is comparing the lower-case bytes; the exact text is then the bytes themselves.
+    // Both ASCII: ignoring case is comparing the lower-case bytes, of which the keys hold the first few; the exact
+    // text is then the bytes themselves.
+    if (x.key != y.key)
+        return x.key < y.key;
     const std::size_t common = std::min(x.length, y.length);
-    int result = std::memcmp(folded.data() + x.offset, folded.data() + y.offset, common);
-    if (result == 0 && x.length != y.length)
+    const char *xBytes = names.data() + x.offset;
+    const char *yBytes = names.data() + y.offset;
+    for (std::size_t i = sizeof x.key; i < common; ++i) {
+        if (asciiLower(xBytes[i]) != asciiLower(yBytes[i]))
+            return asciiLower(xBytes[i]) < asciiLower(yBytes[i]);
+    }
+    if (x.length != y.length)
         return x.length < y.length;
-    if (result == 0)
-        result = std::memcmp(names.data() + x.offset, names.data() + y.offset, common);
-    return result < 0;
+    return std::memcmp(xBytes, yBytes, common) < 0;
 }
 
 const std::vector<std::uint32_t> &FolderView::sortedOrder(Yield *yield)

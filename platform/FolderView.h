@@ -20,6 +20,10 @@ class Yield;
 /// Whether this process may not write to the entry the information describes.
 [[nodiscard]] bool isReadOnly(const struct stat &info);
 
+/// The directory, archive or system bit of the entry the information describes: a folder, a regular file, or any
+/// other kind (device, pipe, socket).
+[[nodiscard]] int typeBits(const struct stat &info);
+
 /// A wildcard pattern (* and ?, case-blind) prepared once for matching many names.
 class WildcardPattern
 {
@@ -33,7 +37,6 @@ public:
 private:
     template <typename Name> bool matchesName(const Name &name) const;
 
-    QString text;
     QString folded;
     // "*" and "*.jpg", the patterns listings use, need no backtracking: any name, or a case-blind ending.
     bool plainEnding = false;
@@ -72,17 +75,24 @@ public:
 
 private:
     struct Entry {
-        std::uint32_t offset = 0; // in names and folded
+        std::uint32_t offset = 0; // in names
         std::uint32_t length = 0;
-        std::int32_t wide = -1; // index in wideNames, -1 for an ASCII name
+        /// The first bytes of an ASCII name in lower case, packed so that their order is the keys' order: most
+        /// comparisons of the sort end here.
+        std::uint64_t key = 0;
         int bits = 0;
+        bool ascii = true;
         bool readOnlyKnown = false;
         bool readOnly = false;
+        /// A name beyond ASCII decoded when read; an ASCII one made text when first asked for.
+        mutable QString text;
     };
 
     [[nodiscard]] QLatin1StringView asciiName(const Entry &entry) const;
     [[nodiscard]] bool less(std::uint32_t a, std::uint32_t b) const;
-    void add(const char *bytes, std::size_t length, int typeBits);
+    /// kindBits: the entry's type bits (directory, archive or system, reparse point); the name tells whether it is
+    /// hidden.
+    void add(const char *bytes, std::size_t length, int kindBits);
 
     struct Stamp {
         std::uint64_t device = 0;
@@ -96,9 +106,6 @@ private:
     bool opened = false;
     std::optional<Stamp> stamp; // taken before the entries are read, so a change made meanwhile shows later
     std::string names;
-    std::string folded; // names in lower case, for the sort
-    std::vector<QString> wideNames;
-    mutable std::vector<QString> decoded; // the ASCII names made text once, as a walk and a listing both ask
     std::vector<Entry> entries;
     std::optional<std::vector<std::uint32_t>> order;
 };

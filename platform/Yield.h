@@ -24,7 +24,20 @@ public:
             run();
     }
 
+    /// The same yield for a loop whose steps take well under a microsecond (a sort's comparison): even the coarse
+    /// clock costs as much as such a step, so it is read only at every stepsPerClockCheck-th call. Events then wait
+    /// at most the gap plus that many steps. A yield without a gap runs the event loop at every call, as above.
+    void inTightLoop()
+    {
+        if (--stepsUntilClockCheck > 0)
+            return;
+        stepsUntilClockCheck = minimumGap > 0 ? stepsPerClockCheck : 1;
+        (*this)();
+    }
+
 private:
+    static constexpr int stepsPerClockCheck = 64;
+
     // The precise clock would cost more than a sort's comparison; the coarse one costs a few nanoseconds and
     // resolves a few milliseconds, enough to tell whether the gap has passed.
     static qint64 coarseNanoseconds()
@@ -38,6 +51,7 @@ private:
     qint64 minimumGap;
     qint64 lastRun = 0;
     bool ranOnce = false;
+    int stepsUntilClockCheck = 1;
 };
 
 } // namespace platform

@@ -398,6 +398,11 @@ void tst_catalogue::isPicture_data()
     QTest::newRow("picture ending inside") << "gif.txt" << false;
     QTest::newRow("shorter than an ending") << "pg" << false;
     QTest::newRow("empty") << "" << false;
+    // Letters beyond ASCII are lowered by the full rules: none of these becomes a picture ending.
+    QTest::newRow("dotted capital I") << QStringLiteral("a.G\u0130F") << false;
+    QTest::newRow("dotless small i") << QStringLiteral("a.g\u0131f") << false;
+    QTest::newRow("full-width letters") << QStringLiteral("a.\uff2a\uff30\uff27") << false;
+    QTest::newRow("accented ending") << QStringLiteral("a.bm\u00e9") << false;
 }
 
 void tst_catalogue::isPicture()

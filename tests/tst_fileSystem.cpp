@@ -195,6 +195,8 @@ private slots:
     void enumerationMasks_data();
     void enumerationMasks();
     void enumerationIgnoresCaseInOrder();
+    void enumerationOrder_data();
+    void enumerationOrder();
     void enumerationRestartsAndEnds();
     void subfolders();
     void countFiles_data();
@@ -222,6 +224,8 @@ private slots:
     void yieldDuringReadKeepsEachEnumeration();
     void noScopeNoYield();
     void attributesDuringEnumeration();
+    void scopedWalkReachesEveryName_data();
+    void scopedWalkReachesEveryName();
 };
 
 void tst_fileSystem::programAndHostPaths_data()
@@ -677,6 +681,43 @@ void tst_fileSystem::enumerationIgnoresCaseInOrder()
         QVERIFY(createFile(at + name));
 
     const QStringList expected{"alpha.jpg", "ALPHA2.jpg", "Bravo.JPG", "Charlie.jpg", "delta.jpg"};
+    QCOMPARE(listed(s.fileSystem, QStringLiteral("C:\\order\\*"), attribute::plainFiles), expected);
+}
+
+void tst_fileSystem::enumerationOrder_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("expected");
+
+    // Names alike in their first eight bytes, and apart only after them, in case or length.
+    QTest::newRow("letters past eight bytes")
+        << QStringList{"abcdefghZ", "abcdefgha", "ABCDEFGHb"} << QStringList{"abcdefgha", "ABCDEFGHb", "abcdefghZ"};
+    QTest::newRow("underscore before letters, past eight bytes")
+        << QStringList{"abcdefghA", "abcdefgh_"} << QStringList{"abcdefgh_", "abcdefghA"};
+    QTest::newRow("underscore before letters, early") << QStringList{"abcA", "abc_"} << QStringList{"abc_", "abcA"};
+    QTest::newRow("lengths about eight") << QStringList{"abcdefghi", "abcdefg", "ABCDEFGH"}
+                                         << QStringList{"abcdefg", "ABCDEFGH", "abcdefghi"};
+    QTest::newRow("case alone apart, past eight bytes") << QStringList{"abcdefghij", "abcdefghIJ", "ABCDEFGHIJ"}
+                                                        << QStringList{"ABCDEFGHIJ", "abcdefghIJ", "abcdefghij"};
+    QTest::newRow("beside a name beyond ASCII")
+        << QStringList{QStringLiteral("abcdefgh\u00e9"), "abcdefghe", "abcdefghF"}
+        << QStringList{"abcdefghe", "abcdefghF", QStringLiteral("abcdefgh\u00e9")};
+}
+
+// Ignoring case, then by the exact text: upper before lower case, and punctuation by its code against the lower-case
+// letters.
+void tst_fileSystem::enumerationOrder()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, expected);
+    TestServices s;
+    const QByteArray at = hostOf(s, QStringLiteral("C:\\order")) + '/';
+    QVERIFY(makeFolder(at));
+    for (const QString &name : names)
+        QVERIFY(createFile(at + name.toUtf8()));
+
+    QCOMPARE(listed(s.fileSystem, QStringLiteral("C:\\order\\*"), attribute::plainFiles), expected);
+    const FileSystem::ReadScope scope(s.fileSystem, s.yield);
     QCOMPARE(listed(s.fileSystem, QStringLiteral("C:\\order\\*"), attribute::plainFiles), expected);
 }
 
@@ -1263,6 +1304,50 @@ void tst_fileSystem::attributesDuringEnumeration()
             during.insert(name, fileSystem.attributes(folder + u'\\' + name));
     }
     QCOMPARE(during, expected);
+}
+
+void tst_fileSystem::scopedWalkReachesEveryName_data()
+{
+    QTest::addColumn<QString>("parent");
+
+    QTest::newRow("a folder") << QStringLiteral("C:\\walk");
+    QTest::newRow("a drive root") << QStringLiteral("C:");
+}
+
+// In a scope, a folder met through its parent's enumeration is found on disk by its parent's host path and its own
+// name: whatever bytes the name holds, it lists what a fresh read lists.
+void tst_fileSystem::scopedWalkReachesEveryName()
+{
+    QFETCH(QString, parent);
+    TestServices s;
+    FileSystem &fileSystem = s.fileSystem;
+    QByteArray at = fileSystem.hostPath(parent);
+    if (!parent.endsWith(u':'))
+        QVERIFY(makeFolder(at));
+    at += '/';
+    // Removed by hand: a name that is not UTF-8 cannot be removed through Qt.
+    RemoveOnExit created;
+    const QList<QByteArray> hostNames{"Plain", "caf\xe9", "back\\slash", "\xc3\xa9t\xc3\xa9", "dot."};
+    for (const QByteArray &name : hostNames) {
+        const QByteArray inside = at + name + "/in " + QByteArray::number(name.size()) + ".jpg";
+        created.paths << at + name << inside;
+        QVERIFY(makeFolder(at + name) && createFile(inside));
+    }
+    const auto walkedDown = [&] {
+        QMap<QString, QStringList> listing;
+        for (const QString &name : listed(fileSystem, parent + QStringLiteral("\\*"), attribute::walkMask)) {
+            if (name != u"." && name != u"..")
+                listing.insert(
+                    name, listed(fileSystem, parent + u'\\' + name + QStringLiteral("\\*"), attribute::plainFiles));
+        }
+        return listing;
+    };
+
+    const QMap<QString, QStringList> fresh = walkedDown();
+    for (const QByteArray &name : hostNames)
+        QCOMPARE(fresh.value(platform::decodeHostFileName(name)).size(), 1);
+    const FileSystem::ReadScope scope(fileSystem, s.yield);
+    QCOMPARE(walkedDown(), fresh);
 }
 
 QTEST_GUILESS_MAIN(tst_fileSystem)
