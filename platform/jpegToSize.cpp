@@ -1,5 +1,6 @@
 #include "jpegToSize.h"
 
+#include <QImageReader>
 #include <QtMath>
 
 #include <csetjmp>
@@ -95,6 +96,10 @@ std::optional<QImage> decodeOpen(Decoder &decoder, FILE *file, QSize target)
         return QImage();
     const QSize scaled(int(decoder.info.output_width), int(decoder.info.output_height));
     if (scaled.width() < target.width() || scaled.height() < target.height())
+        return QImage();
+    // The same ceiling as Qt's reader puts on the images it makes, in whole megabytes of the image made.
+    const qint64 megabytes = (qint64(target.width()) * target.height() * 4) >> 20;
+    if (QImageReader::allocationLimit() > 0 && megabytes > QImageReader::allocationLimit())
         return QImage();
     RowShrinker shrinker(scaled, target);
     std::vector<JSAMPLE> row(size_t(scaled.width()) * 4);

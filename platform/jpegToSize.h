@@ -50,7 +50,8 @@ private:
 /// Decodes the colour (YCbCr or RGB) JPEG open at fd, from its start, straight to target (stored orientation, no
 /// larger than the picture), as Format_RGB32: the library scales it down by a power of its own, and RowShrinker
 /// brings it to target as the rows come, so no image larger than target is ever held. Nothing when the file is no
-/// such JPEG (greyscale, CMYK): another decoder must take it. A null image when it cannot be decoded.
+/// such JPEG (greyscale, CMYK): another decoder must take it. A null image when it cannot be decoded or the image
+/// would be over QImageReader's allocation limit.
 [[nodiscard]] std::optional<QImage> decodeJpegToSize(int fd, QSize target);
 
 } // namespace platform
