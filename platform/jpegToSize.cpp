@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <QtMath>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <unistd.h>
@@ -14,6 +15,10 @@ namespace platform
 
 namespace
 {
+
+// The library writes three bytes a pixel, blue, green and red (see start()).
+constexpr int pixelBytes = 3;
+constexpr int blueByte = 0, greenByte = 1, redByte = 2;
 
 // libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to the stage that
 // called the library. Only plain data lives in the stages, so nothing is skipped that needs destroying.
@@ -58,11 +63,7 @@ bool start(Decoder &decoder, int scaleNumerator)
 {
     if (setjmp(decoder.error.jump))
         return false;
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    decoder.info.out_color_space = JCS_EXT_BGRX; // the bytes of a Format_RGB32 pixel
-#else
-    decoder.info.out_color_space = JCS_EXT_XRGB;
-#endif
+    decoder.info.out_color_space = JCS_EXT_BGR; // three bytes: a quarter less to sum than with a fourth unused
     decoder.info.scale_num = unsigned(scaleNumerator);
     decoder.info.scale_denom = 8;
     jpeg_start_decompress(&decoder.info);
@@ -102,7 +103,7 @@ std::optional<QImage> decodeOpen(Decoder &decoder, FILE *file, QSize target)
     if (QImageReader::allocationLimit() > 0 && megabytes > QImageReader::allocationLimit())
         return QImage();
     RowShrinker shrinker(scaled, target);
-    std::vector<JSAMPLE> row(size_t(scaled.width()) * 4);
+    std::vector<JSAMPLE> row(size_t(scaled.width()) * pixelBytes);
     if (!readRows(decoder, row.data(), shrinker))
         return QImage();
     return shrinker.takeImage();
@@ -121,12 +122,11 @@ RowShrinker::RowShrinker(QSize sourceSize, QSize targetSize)
     : source(sourceSize)
     , target(targetSize)
     , image(targetSize, QImage::Format_RGB32)
-    , columns(sharesOf(sourceSize.width(), targetSize.width()))
     , rows(sharesOf(sourceSize.height(), targetSize.height()))
-    , present(size_t(qMax(0, sourceSize.width())) * 4)
-    , next(size_t(qMax(0, sourceSize.width())) * 4)
-    , line((size_t(qMax(0, targetSize.width())) + 1) * 3) // one to spare: a last share of nothing lands there
+    , present(size_t(qMax(0, sourceSize.width())) * pixelBytes)
+    , next(size_t(qMax(0, sourceSize.width())) * pixelBytes)
 {
+    spanColumns();
 }
 
 // Source pixel i covers [i * target, (i + 1) * target) and target pixel x covers [x * source, (x + 1) * source) on
@@ -149,12 +149,46 @@ std::vector<RowShrinker::Share> RowShrinker::sharesOf(int sourceLength, int targ
 
 // Rows are summed first, as they come, over whole source rows (a loop the compiler vectorises); a target row once
 // complete is then brought to the target width.
+// The same units as sharesOf, seen from the target: target column x takes the part of each source column that
+// overlaps [x * source, (x + 1) * source).
+void RowShrinker::spanColumns()
+{
+    const qint64 s = source.width();
+    const qint64 t = target.width();
+    spans.reserve(size_t(qMax<qint64>(0, t)));
+    columnWeights.reserve(size_t(qMax<qint64>(0, s + t)));
+    for (qint64 x = 0; x < t; ++x) {
+        const qint64 begin = x * s;
+        const qint64 end = (x + 1) * s;
+        const qint64 first = begin / t;
+        const qint64 last = (end - 1) / t;
+        spans.push_back({int(first), int(last - first + 1)});
+        for (qint64 i = first; i <= last; ++i)
+            columnWeights.push_back(quint32(qMin((i + 1) * t, end) - qMax(i * t, begin)));
+    }
+    // Less than twice as wide, the usual case once the library has scaled, each target pixel takes at most three
+    // source columns: three weights each (the missing ones nothing) make a loop of fixed length.
+    threeTaps = std::all_of(spans.begin(), spans.end(), [](Span span) {
+        return span.count <= 3;
+    });
+    if (threeTaps) {
+        std::vector<quint32> padded(spans.size() * 3, 0);
+        const quint32 *weight = columnWeights.data();
+        for (size_t x = 0; x < spans.size(); ++x)
+            for (int i = 0; i < spans[x].count; ++i)
+                padded[3 * x + size_t(i)] = *weight++;
+        columnWeights = std::move(padded);
+        present.resize(present.size() + 2 * pixelBytes); // the last pixel's missing columns read nothing real
+        next.resize(present.size());
+    }
+}
+
 void RowShrinker::addRow(const uchar *row)
 {
     if (image.isNull() || sourceRow >= source.height())
         return;
     const Share &share = rows[size_t(sourceRow)];
-    const size_t count = present.size();
+    const size_t count = size_t(source.width()) * pixelBytes; // the sums may run on past the row, unused
     quint32 *sums = present.data();
     const quint32 firstWeight = share.firstWeight;
     for (size_t k = 0; k < count; ++k)
@@ -180,23 +214,6 @@ void RowShrinker::writeRow(int y)
 {
     if (y < 0 || y >= target.height())
         return;
-    std::fill(line.begin(), line.end(), 0);
-    const quint32 *sums = present.data();
-    for (const Share &share : columns) {
-        quint64 *out = line.data() + 3 * share.first;
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-        const quint64 blue = sums[0], green = sums[1], red = sums[2];
-#else
-        const quint64 red = sums[1], green = sums[2], blue = sums[3];
-#endif
-        sums += 4;
-        out[0] += share.firstWeight * red;
-        out[1] += share.firstWeight * green;
-        out[2] += share.firstWeight * blue;
-        out[3] += share.secondWeight * red;
-        out[4] += share.secondWeight * green;
-        out[5] += share.secondWeight * blue;
-    }
     // Every target pixel's weights add up to the source's width times its height: the average is the sum times
     // the reciprocal of that, in 32-bit fixed point (a division per channel would cost more than the rest).
     const quint64 whole = quint64(source.width()) * quint64(source.height());
@@ -205,10 +222,31 @@ void RowShrinker::writeRow(int y)
     const auto average = [half, reciprocal](quint64 sum) {
         return int(qMin<quint64>(255, ((sum + half) * reciprocal) >> 32));
     };
+    // Each target pixel sums its own source columns in registers: no two source pixels write the same memory.
+    const quint32 *weight = columnWeights.data();
     auto *pixels = reinterpret_cast<QRgb *>(image.scanLine(y));
+    if (threeTaps) {
+        for (int x = 0; x < target.width(); ++x, weight += 3) {
+            const quint32 *sums = present.data() + pixelBytes * size_t(spans[size_t(x)].first);
+            const quint64 a = weight[0], b = weight[1], c = weight[2];
+            pixels[x] = qRgb(
+                average(a * sums[redByte] + b * sums[pixelBytes + redByte] + c * sums[2 * pixelBytes + redByte]),
+                average(a * sums[greenByte] + b * sums[pixelBytes + greenByte] + c * sums[2 * pixelBytes + greenByte]),
+                average(a * sums[blueByte] + b * sums[pixelBytes + blueByte] + c * sums[2 * pixelBytes + blueByte]));
+        }
+        return;
+    }
     for (int x = 0; x < target.width(); ++x) {
-        const quint64 *channels = line.data() + 3 * x;
-        pixels[x] = qRgb(average(channels[0]), average(channels[1]), average(channels[2]));
+        const Span span = spans[size_t(x)];
+        const quint32 *sums = present.data() + pixelBytes * size_t(span.first);
+        quint64 red = 0, green = 0, blue = 0;
+        for (int i = 0; i < span.count; ++i, sums += pixelBytes) {
+            const quint64 w = *weight++;
+            red += w * sums[redByte];
+            green += w * sums[greenByte];
+            blue += w * sums[blueByte];
+        }
+        pixels[x] = qRgb(average(red), average(green), average(blue));
     }
 }
 

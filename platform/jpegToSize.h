@@ -13,7 +13,7 @@ namespace platform
 /// in both directions, as few pixels as that allows: 1 to 8.
 [[nodiscard]] int jpegScaleNumerator(QSize stored, QSize target);
 
-/// Brings rows of width sourceWidth (four bytes a pixel, blue, green, red, unused) to an image of target size one
+/// Brings rows of width sourceWidth (three bytes a pixel: blue, green, red) to an image of target size one
 /// row at a time, by the average of the area each target pixel covers: only the target image and two rows of sums
 /// are held, never the whole source. Target no larger than the source in either direction.
 class RowShrinker
@@ -34,16 +34,23 @@ private:
         quint32 secondWeight; ///< the rest, to the next column or row
     };
     static std::vector<Share> sharesOf(int source, int target);
+    /// The source columns of each target column: where they start and how many, with the weight of each.
+    struct Span {
+        int first;
+        int count;
+    };
+    void spanColumns();
     void writeRow(int y);
 
     QSize source;
     QSize target;
     QImage image;
-    std::vector<Share> columns;
+    std::vector<Span> spans;
+    std::vector<quint32> columnWeights; ///< the spans' weights, one after another (three each with threeTaps)
+    bool threeTaps = false;
     std::vector<Share> rows;
-    std::vector<quint32> present; ///< the source rows of the target row being summed, four bytes a pixel
+    std::vector<quint32> present; ///< the source rows of the target row being summed, three a pixel
     std::vector<quint32> next; ///< what the last source row gave the target row after it
-    std::vector<quint64> line; ///< a summed row brought to the target width, three channels
     int sourceRow = 0;
 };
 

@@ -80,8 +80,8 @@ QImage shrunk(const QList<QList<QRgb>> &rows, QSize target)
     platform::RowShrinker shrinker(source, target);
     for (const QList<QRgb> &row : rows) {
         QByteArray bytes;
-        for (const QRgb pixel : row) // blue, green, red, unused
-            bytes.append(char(qBlue(pixel))).append(char(qGreen(pixel))).append(char(qRed(pixel))).append('\0');
+        for (const QRgb pixel : row) // blue, green, red
+            bytes.append(char(qBlue(pixel))).append(char(qGreen(pixel))).append(char(qRed(pixel)));
         shrinker.addRow(reinterpret_cast<const uchar *>(bytes.constData()));
     }
     return shrinker.takeImage();
@@ -230,7 +230,7 @@ private slots:
     void rowsMissing()
     {
         platform::RowShrinker shrinker(QSize(4, 4), QSize(2, 2));
-        const QByteArray row(16, '\x7f');
+        const QByteArray row(12, '\x7f');
         for (int i = 0; i < 3; ++i)
             shrinker.addRow(reinterpret_cast<const uchar *>(row.constData()));
         QVERIFY(shrinker.takeImage().isNull());
