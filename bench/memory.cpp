@@ -6,6 +6,7 @@
 #include "control/FolderList.h"
 #include "control/frmMain.h"
 #include "show/Form1.h"
+#include "startup/setUpApplication.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,6 +62,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == u"--once") {
+        startup::setUpApplication(); // the program's own, memory settings included
         const Peak peak = measureOnce(QFileInfo(args[2]), args[3].toInt());
         std::printf("%.0f %.0f\n", peak.wholeProcess, peak.aboveControlWindow);
         return 0;

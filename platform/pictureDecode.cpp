@@ -1,5 +1,7 @@
 #include "pictureDecode.h"
 
+#include "jpegToSize.h"
+
 #include <QFile>
 #include <QImageReader>
 
@@ -77,6 +79,20 @@ std::timed_mutex &fullSizeDecodes()
     return lock;
 }
 
+// What Qt's reader does with a JPEG's orientation: mirror or flip, then turn a quarter clockwise.
+QImage uprightImage(QImage image, QImageIOHandler::Transformations transformation)
+{
+    if (transformation == QImageIOHandler::TransformationNone)
+        return image;
+    if (transformation == QImageIOHandler::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    image = std::move(image).mirrored(
+        transformation & QImageIOHandler::TransformationMirror, transformation & QImageIOHandler::TransformationFlip);
+    if (transformation & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
 } // namespace
 
 std::optional<FileIdentity> currentIdentity(const QByteArray &hostPath)
@@ -117,7 +133,8 @@ PictureFile::PictureFile(const QByteArray &hostPath)
         const QSize stored = reader->size();
         if (stored.isEmpty() || area(stored) > pictureLimits::largestPicture)
             fail(ErrorNumber::InvalidPicture);
-        upright = !(reader->transformation() & QImageIOHandler::TransformationRotate90);
+        transformation = int(reader->transformation());
+        upright = !(transformation & QImageIOHandler::TransformationRotate90);
         natural = upright ? stored : stored.transposed();
     } else {
         // Qt's GIF reader would walk every frame to answer the size: the header's is the one it decodes into.
@@ -144,7 +161,13 @@ QImage PictureFile::decode(QSize target)
     if (!reader || target.isEmpty())
         fail(ErrorNumber::InvalidPicture);
     QImage image;
-    if (kind == PictureKind::Jpeg) {
+    const bool shrunk = target.width() <= natural.width() && target.height() <= natural.height();
+    std::optional<QImage> direct;
+    if (kind == PictureKind::Jpeg && shrunk)
+        direct = decodeJpegToSize(int(file->handle()), upright ? target : target.transposed());
+    if (direct) {
+        image = uprightImage(std::move(*direct), QImageIOHandler::Transformations(transformation));
+    } else if (kind == PictureKind::Jpeg) {
         if (target != natural)
             reader->setScaledSize(upright ? target : target.transposed());
         image = reader->read();

@@ -86,9 +86,10 @@ public:
     [[nodiscard]] QSize naturalSize() const;
     [[nodiscard]] const FileIdentity &identity() const;
 
-    /// Decodes the picture at target (device pixels, upright) and closes the file; once only. A JPEG is decoded by
-    /// the library's own scaling close to target; a larger GIF or BMP is decoded whole and brought to target at
-    /// once, one such decode at a time. Throws RuntimeError (InvalidPicture).
+    /// Decodes the picture at target (device pixels, upright) and closes the file; once only. A colour JPEG no
+    /// smaller than target is decoded straight to it (the library's own scaling, then the rows brought to target as
+    /// they come); other JPEGs by the library's scaling close to target; a larger GIF or BMP is decoded whole and
+    /// brought to target at once, one such decode at a time. Throws RuntimeError (InvalidPicture).
     [[nodiscard]] QImage decode(QSize target);
 
 private:
@@ -98,6 +99,7 @@ private:
     FileIdentity fileIdentity;
     QSize natural;
     bool upright = true;
+    int transformation = 0; ///< QImageIOHandler::Transformations that make the stored picture upright
 };
 
 } // namespace platform

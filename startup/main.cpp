@@ -78,12 +78,13 @@ int main(int argc, char *argv[])
         else
             real.programEnd.endNow();
     });
-    frmSplash splash(real.services, [&] {
+    auto splash = std::make_unique<frmSplash>(real.services, [&] {
         controlWindow = std::make_unique<frmMain>(real.services);
         real.screen.follow(controlWindow.get());
         controlWindow->Form_Load();
         controlWindowLoaded = true;
     });
-    splash.Form_Load();
+    splash->Form_Load();
+    splash.reset(); // closed for good: its picture and window need not stay for the rest of the run
     return QApplication::exec();
 }

@@ -3,11 +3,24 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <malloc.h>
+
 namespace startup
 {
 
+namespace
+{
+
+// glibc raises its threshold for mapping a block of its own to the size of each large block freed, so that after
+// the first picture every later one came from the heaps and its pages stayed with the process once freed. A fixed
+// threshold gives each picture its own mapping, returned whole when the picture goes.
+constexpr int ownMappingFrom = 256 * 1024; // bytes
+
+} // namespace
+
 void setUpApplication()
 {
+    mallopt(M_MMAP_THRESHOLD, ownMappingFrom);
     QApplication::setApplicationName(QStringLiteral("Zel Slideshow"));
     // Docks and task bars match every window of ours to the menu entry of this name.
     QApplication::setDesktopFileName(QStringLiteral("org.example.zelslideshow"));

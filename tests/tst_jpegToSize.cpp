@@ -1,0 +1,294 @@
+// Photos decoded straight to the size they are shown at: the same picture as Qt's reader scaled afterwards, every
+// orientation upright, the area average exact, and whatever it cannot take left to the other decoder.
+#include "platform/jpegToSize.h"
+#include "platform/pictureDecode.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Smooth gradients under a grid of hard edges: what a photo has, and where two ways of scaling would part.
+QImage photoLike(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const bool block = ((x / 37) + (y / 23)) % 2 == 0;
+            line[x] = qRgb(255 * x / size.width(), block ? 200 : 40, 255 * y / size.height());
+        }
+    }
+    return image;
+}
+
+QByteArray jpegBytes(const QImage &image, bool progressive)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(95);
+    writer.setProgressiveScanWrite(progressive);
+    return writer.write(image) ? buffer.data() : QByteArray();
+}
+
+// The bytes with an EXIF block giving the orientation (1 to 8) right after the start marker.
+QByteArray withOrientation(const QByteArray &jpeg, int orientation)
+{
+    QByteArray tiff("II\x2A\x00\x08\x00\x00\x00", 8);
+    tiff.append(QByteArray("\x01\x00", 2)); // one entry
+    tiff.append(QByteArray("\x12\x01\x03\x00\x01\x00\x00\x00", 8)).append(char(orientation)).append(3, '\0');
+    tiff.append(QByteArray(4, '\0')); // no further directory
+    QByteArray app1("\xFF\xE1", 2);
+    const int length = 2 + 6 + int(tiff.size());
+    app1.append(char(length >> 8)).append(char(length & 0xFF));
+    app1.append(QByteArray("Exif\0\0", 6)).append(tiff);
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+// The largest difference of any channel of any pixel; -1 for images of different sizes.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    int largest = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const auto *l = reinterpret_cast<const QRgb *>(left.constScanLine(y));
+        const auto *r = reinterpret_cast<const QRgb *>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x) {
+            largest = qMax(largest, qAbs(qRed(l[x]) - qRed(r[x])));
+            largest = qMax(largest, qAbs(qGreen(l[x]) - qGreen(r[x])));
+            largest = qMax(largest, qAbs(qBlue(l[x]) - qBlue(r[x])));
+        }
+    }
+    return largest;
+}
+
+QImage shrunk(const QList<QList<QRgb>> &rows, QSize target)
+{
+    const QSize source(int(rows.first().size()), int(rows.size()));
+    platform::RowShrinker shrinker(source, target);
+    for (const QList<QRgb> &row : rows) {
+        QByteArray bytes;
+        for (const QRgb pixel : row) // blue, green, red
+            bytes.append(char(qBlue(pixel))).append(char(qGreen(pixel))).append(char(qRed(pixel)));
+        shrinker.addRow(reinterpret_cast<const uchar *>(bytes.constData()));
+    }
+    return shrinker.takeImage();
+}
+
+QImage imageOf(const QList<QList<QRgb>> &rows)
+{
+    QImage image(int(rows.first().size()), int(rows.size()), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, rows[y][x]);
+    return image;
+}
+
+QRgb grey(int level)
+{
+    return qRgb(level, level, level);
+}
+
+} // namespace
+
+using Rows = QList<QList<QRgb>>;
+
+class tst_jpegToSize : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir.isValid());
+    }
+
+    // Decoded straight to the target, a photo looks as Qt's reader makes it when it decodes at the library's scale
+    // and then scales smoothly: the same scale is chosen, and only rounding parts the two.
+    void sameAsReaderScaled_data()
+    {
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<bool>("progressive");
+
+        QTest::newRow("3/8 then shrunk, as a 6000x4000 photo on a 1080 screen")
+            << QSize(1500, 1000) << QSize(405, 270) << false;
+        QTest::newRow("progressive") << QSize(1500, 1000) << QSize(405, 270) << true;
+        QTest::newRow("exactly an eighth") << QSize(800, 640) << QSize(100, 80) << false;
+        QTest::newRow("the whole size") << QSize(321, 123) << QSize(321, 123) << false;
+        QTest::newRow("just under the whole size") << QSize(640, 480) << QSize(639, 479) << false;
+        QTest::newRow("odd sizes, stretched other ways") << QSize(999, 555) << QSize(301, 400) << false;
+        QTest::newRow("one pixel") << QSize(64, 48) << QSize(1, 1) << false;
+        QTest::newRow("a line") << QSize(700, 3) << QSize(90, 1) << false;
+    }
+
+    void sameAsReaderScaled()
+    {
+        QFETCH(QSize, stored);
+        QFETCH(QSize, target);
+        QFETCH(bool, progressive);
+        const QByteArray bytes = jpegBytes(photoLike(stored), progressive);
+        QVERIFY(!bytes.isEmpty());
+
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setScaledSize(target);
+        const QImage expected = reader.read();
+        QCOMPARE(expected.size(), target);
+
+        const std::optional<QImage> decoded = decodeFile(bytes, target);
+        QVERIFY(decoded.has_value());
+        QCOMPARE(decoded->size(), target);
+        QCOMPARE(decoded->format(), QImage::Format_RGB32);
+        const int difference = largestDifference(*decoded, expected);
+        qInfo("largest channel difference from Qt's reader: %d", difference);
+        QVERIFY(difference >= 0 && difference <= 12);
+    }
+
+    // Every EXIF orientation comes out upright at the fitted size, as Qt's reader turns it.
+    void upright_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            QTest::addRow("orientation %d", orientation) << orientation;
+    }
+
+    void upright()
+    {
+        QFETCH(int, orientation);
+        const QByteArray bytes = withOrientation(jpegBytes(photoLike(QSize(600, 400)), false), orientation);
+        const QString path = dir.filePath(QStringLiteral("turned.jpg"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+
+        // Qt's reader takes the scaled size as stored, before it turns the picture.
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize stored = reader.size();
+        const QSize natural = turned ? stored.transposed() : stored;
+        const QSize fitted(natural.width() * 2 / 7, natural.height() * 2 / 7);
+        reader.setScaledSize(turned ? fitted.transposed() : fitted);
+        const QImage expected = reader.read();
+        QCOMPARE(expected.size(), fitted);
+
+        const platform::DecodedPicture picture = platform::decodePicture(QFile::encodeName(path), [fitted](QSize) {
+            return fitted;
+        });
+        QVERIFY(picture.ok());
+        QCOMPARE(picture.natural, natural);
+        QCOMPARE(picture.image.size(), fitted);
+        const int difference = largestDifference(picture.image, expected);
+        qInfo("largest channel difference from Qt's reader: %d", difference);
+        QVERIFY(difference >= 0 && difference <= 12);
+    }
+
+    // Each target pixel is the average of the area it covers, shares of a source pixel included.
+    void areaAverage_data()
+    {
+        QTest::addColumn<Rows>("source");
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<Rows>("expected");
+
+        const Rows corners = {{qRgb(255, 0, 0), qRgb(0, 255, 0)}, {qRgb(0, 0, 255), qRgb(10, 20, 30)}};
+        QTest::newRow("the same size keeps every pixel") << corners << QSize(2, 2) << corners;
+        QTest::newRow("one pixel for all") << corners << QSize(1, 1) << Rows{{qRgb(66, 69, 71)}};
+        QTest::newRow("pairs of rows") << Rows{{grey(0)}, {grey(100)}, {grey(200)}, {grey(255)}} << QSize(1, 2)
+                                       << Rows{{grey(50)}, {grey(228)}};
+        // Three columns into two: the middle one is shared half and half.
+        QTest::newRow("a column shared") << Rows{{grey(0), grey(90), grey(180)}} << QSize(2, 1)
+                                         << Rows{{grey(30), grey(150)}};
+        // Five rows into three: each target row covers a row and two thirds.
+        QTest::newRow("rows shared by thirds") << Rows{{grey(30)}, {grey(60)}, {grey(90)}, {grey(120)}, {grey(150)}}
+                                               << QSize(1, 3) << Rows{{grey(42)}, {grey(90)}, {grey(138)}};
+    }
+
+    void areaAverage()
+    {
+        QFETCH(Rows, source);
+        QFETCH(QSize, target);
+        QFETCH(Rows, expected);
+        const QImage image = shrunk(source, target);
+        QCOMPARE(image.size(), target);
+        QCOMPARE(image, imageOf(expected));
+    }
+
+    void rowsMissing()
+    {
+        platform::RowShrinker shrinker(QSize(4, 4), QSize(2, 2));
+        const QByteArray row(12, '\x7f');
+        for (int i = 0; i < 3; ++i)
+            shrinker.addRow(reinterpret_cast<const uchar *>(row.constData()));
+        QVERIFY(shrinker.takeImage().isNull());
+    }
+
+    // What it cannot take goes to the other decoder (nothing) or fails (a null image); either way the file's
+    // offset is where it was, for a reader that goes on with it.
+    void notTaken_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<int>("outcome"); // 0: decoded, 1: left to another decoder, 2: failed
+
+        QImage grey(64, 48, QImage::Format_Grayscale8);
+        grey.fill(128);
+        const QByteArray colour = jpegBytes(photoLike(QSize(64, 48)), false);
+        QTest::newRow("colour") << colour << QSize(32, 24) << 0;
+        QTest::newRow("greyscale") << jpegBytes(grey, false) << QSize(32, 24) << 1;
+        QTest::newRow("larger than the picture") << colour << QSize(65, 48) << 2;
+        QTest::newRow("no JPEG") << QByteArray("GIF89a, not a photo at all") << QSize(32, 24) << 2;
+        QTest::newRow("damaged after its start") << colour.left(20) + QByteArray(200, '\x55') << QSize(32, 24) << 2;
+        // Qt's reader shows a photo cut short as far as it goes; so does this.
+        QTest::newRow("cut short") << colour.left(colour.size() / 2) << QSize(32, 24) << 0;
+    }
+
+    void notTaken()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, target);
+        QFETCH(int, outcome);
+        const std::optional<QImage> decoded = decodeFile(bytes, target, 7);
+        QCOMPARE(decoded ? (decoded->isNull() ? 2 : 0) : 1, outcome);
+        if (outcome == 0)
+            QCOMPARE(decoded->size(), target);
+    }
+
+private:
+    // Decodes bytes from a file of the test's, checking that the file's offset is left at offsetBefore.
+    std::optional<QImage> decodeFile(const QByteArray &bytes, QSize target, off_t offsetBefore = 0)
+    {
+        const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QImage(QSize(1, 1), QImage::Format_Mono); // a size no test asks for
+        file.close();
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::lseek(fd, offsetBefore, SEEK_SET) != offsetBefore)
+            return QImage(QSize(1, 1), QImage::Format_Mono);
+        std::optional<QImage> decoded = platform::decodeJpegToSize(fd, target);
+        const off_t offsetAfter = ::lseek(fd, 0, SEEK_CUR);
+        ::close(fd);
+        if (offsetAfter != offsetBefore)
+            return QImage(QSize(1, 1), QImage::Format_Mono);
+        return decoded;
+    }
+
+    QTemporaryDir dir;
+};
+
+QTEST_MAIN(tst_jpegToSize)
+#include "tst_jpegToSize.moc"
