@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 // A stand-in for the desktop's screen saver service, on a private bus of the test's own.
 class FakeScreenSaver : public QObject
 {
@@ -137,6 +140,10 @@ void tst_screenSaver::initTestCase()
 {
     // The bus's socket in a folder of the test's own, which goes with it.
     QVERIFY(busFolder.isValid());
+    // The bus goes with the test however the test ends, killed or crashed included.
+    bus.setChildProcessModifier([] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
     bus.start(QStringLiteral("dbus-daemon"),
         {QStringLiteral("--session"),
             QStringLiteral("--nofork"),
