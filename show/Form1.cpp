@@ -6,7 +6,6 @@
 #include "catalogue/modFileNames.h"
 #include "catalogue/showPreparation.h"
 #include "modPictures.h"
-#include "pictureOrder.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/MousePointer.h"
