@@ -1,17 +1,17 @@
 #pragma once
 
 #include "platform/Clock.h"
-#include "platform/FileSystem.h"
-#include "platform/InstanceLock.h"
 #include "platform/MessageBoxes.h"
-#include "platform/MousePointer.h"
-#include "platform/ProgramEnd.h"
 #include "platform/Random.h"
-#include "platform/Screen.h"
-#include "platform/ScreenSaver.h"
 #include "platform/Services.h"
-#include "platform/SettingsStore.h"
 #include "platform/Yield.h"
+#include "platform/files/FileSystem.h"
+#include "platform/session/InstanceLock.h"
+#include "platform/session/MousePointer.h"
+#include "platform/session/ProgramEnd.h"
+#include "platform/session/Screen.h"
+#include "platform/session/ScreenSaver.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

@@ -2,11 +2,11 @@
 // reference decoder run on the same file.
 #include "benchSupport.h"
 
-#include "platform/PictureBox.h"
 #include "platform/Twips.h"
-#include "platform/leadingNumber.h"
-#include "show/PictureSupply.h"
+#include "platform/settings/leadingNumber.h"
 #include "show/modPictures.h"
+#include "show/pictures/PictureBox.h"
+#include "show/pictures/PictureSupply.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,9 +18,9 @@
 namespace
 {
 
-double showOnce(bench::Services &fixture, QWidget &window, platform::PictureBox &box, const QString &path)
+double showOnce(bench::Services &fixture, QWidget &window, pictures::PictureBox &box, const QString &path)
 {
-    static PictureSupply supply; // nothing prepared ahead: every call decodes afresh, as a first picture does
+    static pictures::PictureSupply supply; // nothing prepared ahead: every call decodes afresh, as a first picture does
     const platform::Screen &screen = fixture.screen;
     const double start = bench::nowMs();
     modPictures::fitPicture(fixture.services,
@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, Qt::black);
     window.setPalette(palette);
-    platform::PictureBox box(&window);
+    pictures::PictureBox box(&window);
     window.show();
     QCoreApplication::processEvents();
 

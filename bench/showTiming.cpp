@@ -5,8 +5,8 @@
 
 #include "control/FolderList.h"
 #include "control/frmMain.h"
-#include "platform/PictureLoader.h"
 #include "show/Form1.h"
+#include "show/pictures/PictureLoader.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -451,7 +451,7 @@ int soak(const QString &folder, const QString &label)
     window->Form_DblClick();
     stop = true;
     changer.join();
-    while (platform::PictureLoader::stragglers() > 0) // they end on their own and tell nobody
+    while (pictures::PictureLoader::stragglers() > 0) // they end on their own and tell nobody
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     QCoreApplication::processEvents();
     const int left = openDescriptors();

@@ -1,8 +1,8 @@
 #include "Form2.h"
 
-#include "platform/Screen.h"
 #include "platform/Services.h"
 #include "platform/Twips.h"
+#include "platform/session/Screen.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "modConvienient.h"
 
 #include "platform/RuntimeError.h"
-#include "platform/leadingNumber.h"
+#include "platform/settings/leadingNumber.h"
 
 #include <limits>
 

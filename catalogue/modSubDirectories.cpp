@@ -1,10 +1,10 @@
 #include "modSubDirectories.h"
 
 #include "modFileNames.h"
-#include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
 #include "platform/Services.h"
 #include "platform/Yield.h"
+#include "platform/files/FileSystem.h"
 
 namespace modSubDirectories
 {

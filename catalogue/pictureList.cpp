@@ -1,6 +1,6 @@
 #include "pictureList.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <algorithm>
 #include <string_view>

@@ -4,9 +4,9 @@
 #include "ShowChoices.h"
 #include "modFileNames.h"
 #include "platform/MessageBoxes.h"
-#include "platform/MousePointer.h"
 #include "platform/Services.h"
 #include "platform/Yield.h"
+#include "platform/session/MousePointer.h"
 
 #include <QLocale>
 

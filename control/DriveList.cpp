@@ -1,8 +1,8 @@
 #include "DriveList.h"
 
-#include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
-#include "platform/oneLineName.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/oneLineName.h"
 
 #include <QSignalBlocker>
 

@@ -1,6 +1,6 @@
 #include "FileList.h"
 
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 FileList::FileList(platform::FileSystem &files)
     : fileSystem(files)

@@ -1,9 +1,9 @@
 #include "startupSettings.h"
 
 #include "platform/RuntimeError.h"
-#include "platform/SettingsStore.h"
-#include "platform/iniText.h"
-#include "platform/leadingNumber.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/settings/iniText.h"
+#include "platform/settings/leadingNumber.h"
 
 namespace startupSettings
 {

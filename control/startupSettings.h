@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/settings/iniText.h"
+
 #include <QList>
 #include <QString>
 
@@ -9,7 +11,6 @@
 namespace platform
 {
 class SettingsStore;
-struct IniSection;
 }
 
 /// The eight values the control window keeps between runs, in application "ZelViredIdo", section "StartUp".

@@ -1,6 +1,6 @@
 #include "Twips.h"
 
-#include "Screen.h"
+#include "platform/session/Screen.h"
 
 #include <QWidget>
 

@@ -6,19 +6,19 @@
 #include "catalogue/modFileNames.h"
 #include "catalogue/showPreparation.h"
 #include "modPictures.h"
-#include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
-#include "platform/MousePointer.h"
-#include "platform/PictureBox.h"
 #include "platform/Random.h"
 #include "platform/RuntimeError.h"
-#include "platform/Screen.h"
-#include "platform/ScreenSaver.h"
 #include "platform/Services.h"
 #include "platform/Twips.h"
 #include "platform/Yield.h"
-#include "platform/leadingNumber.h"
-#include "platform/oneLineName.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/oneLineName.h"
+#include "platform/session/MousePointer.h"
+#include "platform/session/Screen.h"
+#include "platform/session/ScreenSaver.h"
+#include "platform/settings/leadingNumber.h"
+#include "show/pictures/PictureBox.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -84,7 +84,7 @@ void Form1::createControls()
     small.setPointSizeF(7);
     setFont(small);
 
-    Image1 = new platform::PictureBox(this);
+    Image1 = new pictures::PictureBox(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAccessibleName(QStringLiteral("Picture"));
     Image1->setAccessibleDescription(QStringLiteral("The picture being shown"));
@@ -338,7 +338,7 @@ pictureOrder::Rule Form1::pickRule()
 // screen; the positions are drawn ahead by the ticks' own rule, so the show's order stays the one they give.
 void Form1::readAhead()
 {
-    const platform::TargetSize decodeSize = modPictures::decodeSizeFor(modPictures::deviceScreen(services.screen,
+    const pictures::TargetSize decodeSize = modPictures::decodeSizeFor(modPictures::deviceScreen(services.screen,
         platform::toInteger32(services.screen.widthTwips()),
         platform::toInteger32(services.screen.heightTwips()),
         devicePixelRatioF()));
@@ -413,7 +413,7 @@ void Form1::paintEvent(QPaintEvent *)
     if (onScreen.isNull())
         return;
     QPainter painter(this);
-    platform::drawInDevicePixels(painter, onScreenPlace.topLeft(), onScreen);
+    pictures::drawInDevicePixels(painter, onScreenPlace.topLeft(), onScreen);
 }
 
 bool Form1::isReadAheadDue() const

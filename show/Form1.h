@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PictureSupply.h"
 #include "catalogue/modSubDirectories.h"
 #include "catalogue/pictureList.h"
 #include "pictureOrder.h"
+#include "show/pictures/PictureSupply.h"
 
 #include <QImage>
 #include <QPointF>
@@ -19,9 +19,13 @@ class ShowChoices;
 
 namespace platform
 {
-class PictureBox;
 struct Services;
 } // namespace platform
+
+namespace pictures
+{
+class PictureBox;
+} // namespace pictures
 
 /// The show window: borderless and black over the whole screen, one picture at a time.
 class Form1 : public QWidget
@@ -73,7 +77,7 @@ public:
     /// The next picture is to be read ahead once the present one is painted.
     [[nodiscard]] bool isReadAheadDue() const;
 
-    platform::PictureBox *Image1;
+    pictures::PictureBox *Image1;
     QLabel *lblFileName;
     QLabel *lblNo;
     QLabel *Label1;
@@ -115,7 +119,7 @@ private:
     ShowChoices &choices;
     PreparationProgress *progress;
     modSubDirectories::FolderWalk folders;
-    PictureSupply supply;
+    pictures::PictureSupply supply;
     /// Positions drawn ahead of the ticks, in the order the ticks take them: the first one that is not known to
     /// fail is the picture being prepared.
     pictureOrder::PicksAhead picksAhead;

@@ -1,13 +1,13 @@
 #include "modPictures.h"
 
-#include "PictureSupply.h"
-#include "platform/FileSystem.h"
-#include "platform/MousePointer.h"
-#include "platform/PictureBox.h"
-#include "platform/Screen.h"
 #include "platform/Services.h"
 #include "platform/Twips.h"
 #include "platform/Yield.h"
+#include "platform/files/FileSystem.h"
+#include "platform/session/MousePointer.h"
+#include "platform/session/Screen.h"
+#include "show/pictures/PictureBox.h"
+#include "show/pictures/PictureSupply.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,7 +117,7 @@ PixelFit pixelFit(QSize natural, const DeviceScreen &screen)
             std::max(1, platform::toPixels(fit.height, screen.twipsPerPixelY)))};
 }
 
-platform::TargetSize decodeSizeFor(const DeviceScreen &screen)
+pictures::TargetSize decodeSizeFor(const DeviceScreen &screen)
 {
     return [screen](QSize natural) {
         return pixelFit(natural, screen).size;
@@ -126,10 +126,10 @@ platform::TargetSize decodeSizeFor(const DeviceScreen &screen)
 
 void fitPicture(platform::Services &services,
     const QString &path,
-    platform::PictureBox &image,
+    pictures::PictureBox &image,
     std::int32_t screenWidth,
     std::int32_t screenHeight,
-    PictureSupply &supply,
+    pictures::PictureSupply &supply,
     const std::function<bool()> &stillWanted)
 {
     const HourglassWhile hourglass(services.mousePointer);
@@ -138,7 +138,7 @@ void fitPicture(platform::Services &services,
         return;
     image.setShown(false);
     const DeviceScreen screen = deviceScreen(services.screen, screenWidth, screenHeight, image.devicePixelRatioF());
-    const std::optional<platform::DecodedPicture> picture =
+    const std::optional<pictures::DecodedPicture> picture =
         supply.obtain(services.fileSystem.hostPath(path), decodeSizeFor(screen), stillWanted);
     if (!picture)
         return; // stopped while it decoded

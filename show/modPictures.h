@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pictureDecode.h"
+#include "show/pictures/pictureDecode.h"
 
 #include <QSize>
 #include <QString>
@@ -8,14 +8,17 @@
 #include <cstdint>
 #include <functional>
 
-class PictureSupply;
-
 namespace platform
 {
-class PictureBox;
 class Screen;
 struct Services;
 } // namespace platform
+
+namespace pictures
+{
+class PictureBox;
+class PictureSupply;
+} // namespace pictures
 
 /// Fitting a picture to the screen: shrunk when too large, never enlarged, proportions kept.
 namespace modPictures
@@ -68,7 +71,7 @@ struct PixelFit {
 [[nodiscard]] PixelFit pixelFit(QSize natural, const DeviceScreen &screen);
 
 /// The decode size for a show on this screen: plain arithmetic over a copy, safe on a worker.
-[[nodiscard]] platform::TargetSize decodeSizeFor(const DeviceScreen &screen);
+[[nodiscard]] pictures::TargetSize decodeSizeFor(const DeviceScreen &screen);
 
 /// Loads the picture at path into image and sizes it for the screen (twips), with the hourglass pointer meanwhile.
 /// The picture is decoded by supply on a worker, at the size it is shown at, one picture pixel to one device
@@ -78,10 +81,10 @@ struct PixelFit {
 /// back to the default either way.
 void fitPicture(platform::Services &services,
     const QString &path,
-    platform::PictureBox &image,
+    pictures::PictureBox &image,
     std::int32_t screenWidth,
     std::int32_t screenHeight,
-    PictureSupply &supply,
+    pictures::PictureSupply &supply,
     const std::function<bool()> &stillWanted = {});
 
 } // namespace modPictures

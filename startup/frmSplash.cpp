@@ -1,13 +1,13 @@
 #include "frmSplash.h"
 
 #include "platform/Clock.h"
-#include "platform/MousePointer.h"
-#include "platform/Screen.h"
 #include "platform/Services.h"
 #include "platform/Twips.h"
 #include "platform/Yield.h"
-#include "platform/leadingNumber.h"
-#include "platform/waylandConnection.h"
+#include "platform/session/MousePointer.h"
+#include "platform/session/Screen.h"
+#include "platform/session/waylandConnection.h"
+#include "platform/settings/leadingNumber.h"
 #include "splashLayout.h"
 
 #include <QLabel>

@@ -2,7 +2,7 @@
 #include "control/FolderList.h"
 #include "control/checkValue.h"
 #include "control/frmMain.h"
-#include "platform/SessionEnd.h"
+#include "platform/session/SessionEnd.h"
 #include "show/Form1.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"

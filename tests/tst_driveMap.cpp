@@ -4,9 +4,9 @@
 #include "control/FolderList.h"
 #include "control/frmMain.h"
 #include "control/startupSettings.h"
-#include "platform/FileSystem.h"
-#include "platform/SettingsStore.h"
-#include "platform/driveMap.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/driveMap.h"
+#include "platform/settings/SettingsStore.h"
 #include "support/TestServices.h"
 
 #include <QApplication>

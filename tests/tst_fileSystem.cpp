@@ -1,6 +1,6 @@
-#include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
-#include "platform/hostNames.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/hostNames.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
 

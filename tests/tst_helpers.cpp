@@ -1,7 +1,7 @@
 #include "catalogue/modConvienient.h"
 #include "catalogue/modFileNames.h"
 #include "platform/RuntimeError.h"
-#include "platform/leadingNumber.h"
+#include "platform/settings/leadingNumber.h"
 
 #include <QTest>
 

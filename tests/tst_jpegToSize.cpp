@@ -1,7 +1,7 @@
 // Photos decoded straight to the size they are shown at: the same picture as Qt's reader scaled afterwards, every
 // orientation upright, the area average exact, and whatever it cannot take left to the other decoder.
-#include "platform/jpegToSize.h"
-#include "platform/pictureDecode.h"
+#include "show/pictures/jpegToSize.h"
+#include "show/pictures/pictureDecode.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -77,7 +77,7 @@ int largestDifference(const QImage &a, const QImage &b)
 QImage shrunk(const QList<QList<QRgb>> &rows, QSize target)
 {
     const QSize source(int(rows.first().size()), int(rows.size()));
-    platform::RowShrinker shrinker(source, target);
+    pictures::RowShrinker shrinker(source, target);
     for (const QList<QRgb> &row : rows) {
         QByteArray bytes;
         for (const QRgb pixel : row) // blue, green, red
@@ -186,7 +186,7 @@ private slots:
         const QImage expected = reader.read();
         QCOMPARE(expected.size(), fitted);
 
-        const platform::DecodedPicture picture = platform::decodePicture(QFile::encodeName(path), [fitted](QSize) {
+        const pictures::DecodedPicture picture = pictures::decodePicture(QFile::encodeName(path), [fitted](QSize) {
             return fitted;
         });
         QVERIFY(picture.ok());
@@ -229,7 +229,7 @@ private slots:
 
     void rowsMissing()
     {
-        platform::RowShrinker shrinker(QSize(4, 4), QSize(2, 2));
+        pictures::RowShrinker shrinker(QSize(4, 4), QSize(2, 2));
         const QByteArray row(12, '\x7f');
         for (int i = 0; i < 3; ++i)
             shrinker.addRow(reinterpret_cast<const uchar *>(row.constData()));
@@ -279,7 +279,7 @@ private:
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 || ::lseek(fd, offsetBefore, SEEK_SET) != offsetBefore)
             return QImage(QSize(1, 1), QImage::Format_Mono);
-        std::optional<QImage> decoded = platform::decodeJpegToSize(fd, target);
+        std::optional<QImage> decoded = pictures::decodeJpegToSize(fd, target);
         const off_t offsetAfter = ::lseek(fd, 0, SEEK_CUR);
         ::close(fd);
         if (offsetAfter != offsetBefore)

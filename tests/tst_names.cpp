@@ -3,9 +3,9 @@
 #include "control/DriveList.h"
 #include "control/FolderList.h"
 #include "control/frmMain.h"
-#include "platform/PictureBox.h"
-#include "platform/oneLineName.h"
+#include "platform/files/oneLineName.h"
 #include "show/Form1.h"
+#include "show/pictures/PictureBox.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
 

@@ -1,7 +1,7 @@
 // The order of a show's pictures: the next position, and the sort of the list under the progress window.
 #include "catalogue/Form2.h"
 #include "catalogue/showPreparation.h"
-#include "platform/MousePointer.h"
+#include "platform/session/MousePointer.h"
 #include "show/Form1.h"
 #include "show/pictureOrder.h"
 #include "support/ShowFixture.h"

@@ -1,6 +1,6 @@
 // The picture control: what it loads, what it refuses, and how it draws.
-#include "platform/PictureBox.h"
 #include "platform/RuntimeError.h"
+#include "show/pictures/PictureBox.h"
 #include "support/ShowFixture.h"
 #include "support/pictureFiles.h"
 
@@ -108,7 +108,7 @@ void tst_pictureBox::pictureBoxLoad()
         QVERIFY(makeUnloadable(kind, path));
     }
 
-    platform::PictureBox box;
+    pictures::PictureBox box;
     if (error == 0) {
         box.load(QFile::encodeName(path));
         QCOMPARE(box.naturalSize(), natural);
@@ -141,7 +141,7 @@ void tst_pictureBox::pictureBoxDecodesAtShownSize()
         QImageReader::setAllocationLimit(previousLimit);
     });
 
-    platform::PictureBox box;
+    pictures::PictureBox box;
     box.load(QFile::encodeName(path));
     QCOMPARE(box.naturalSize(), QSize(4000, 3000));
     box.setStretch(true);
@@ -167,7 +167,7 @@ void tst_pictureBox::pictureBoxTopDownBmp()
     QVERIFY(writeBytes(bottomUp, bmpFile(8, 6, rows)));
 
     for (const QString &path : {topDown, bottomUp}) {
-        platform::PictureBox box;
+        pictures::PictureBox box;
         box.load(QFile::encodeName(path));
         QCOMPARE(box.naturalSize(), QSize(8, 6));
         box.setStretch(false);
@@ -186,7 +186,7 @@ void tst_pictureBox::pictureBoxOrientation()
     QVERIFY(writeBytes(turned, jpegTurnedRight(QSize(200, 100))));
 
     // Without EXIF the picture stands as stored: white quarter top left.
-    platform::PictureBox box;
+    pictures::PictureBox box;
     box.load(QFile::encodeName(plain));
     QCOMPARE(box.naturalSize(), QSize(200, 100));
     box.setStretch(false);
@@ -215,7 +215,7 @@ void tst_pictureBox::pictureBoxHimetric()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.jpg"));
     QVERIFY(writePicture(path, QSize(120, 80)));
-    platform::PictureBox box;
+    pictures::PictureBox box;
     box.load(QFile::encodeName(path));
     // 2540 HIMETRIC to 1440 twips: 120 x 80 pixels at 15 twips are 1800 x 1200 twips.
     QCOMPARE(box.naturalHimetric(15, 15), QSize(3175, 2117));

@@ -1,9 +1,9 @@
 // Decoding pictures for the screen: the header limits against decode bombs, large GIF and BMP pictures brought to
 // their fitted size, and the loader that decodes on a worker thread.
-#include "platform/PictureBox.h"
-#include "platform/PictureLoader.h"
-#include "platform/pictureDecode.h"
-#include "platform/pictureLimits.h"
+#include "show/pictures/PictureBox.h"
+#include "show/pictures/PictureLoader.h"
+#include "show/pictures/pictureDecode.h"
+#include "show/pictures/pictureLimits.h"
 #include "support/pictureFiles.h"
 
 #include <QBuffer>
@@ -22,10 +22,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using platform::DecodedPicture;
+using pictures::DecodedPicture;
+using pictures::PictureLoader;
+using pictures::Refusal;
 using platform::ErrorNumber;
-using platform::PictureLoader;
-using platform::Refusal;
 
 namespace
 {
@@ -225,12 +225,12 @@ const char *refusalText(Refusal refusal)
     return "";
 }
 
-platform::HeaderCheck check(const QByteArray &bytes)
+pictures::HeaderCheck check(const QByteArray &bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return platform::checkPictureHeader(buffer, bytes.size());
+    return pictures::checkPictureHeader(buffer, bytes.size());
 }
 
 // Shrunk into a screen of 800 x 600 device pixels, proportions kept, never enlarged.
@@ -288,12 +288,12 @@ struct Recorder {
     PictureLoader::Decoder decoder() const
     {
         return [gate = gate, calls = calls, thread = thread](
-                   const QByteArray &hostPath, const platform::TargetSize &targetFor) {
+                   const QByteArray &hostPath, const pictures::TargetSize &targetFor) {
             ++*calls;
             thread->store(QThread::currentThread());
             if (hostPath.contains("slow"))
                 gate->pass();
-            return platform::decodePicture(hostPath, targetFor);
+            return pictures::decodePicture(hostPath, targetFor);
         };
     }
 };
@@ -313,7 +313,7 @@ bool stragglersGone()
 
 Q_DECLARE_METATYPE(Maker)
 Q_DECLARE_METATYPE(Refusal)
-Q_DECLARE_METATYPE(platform::JpegSampling)
+Q_DECLARE_METATYPE(pictures::JpegSampling)
 
 class tst_pictureDecode : public QObject
 {
@@ -351,10 +351,10 @@ private slots:
             return greyJpeg(QSize(64, 48), true);
         }) << Refusal::None << 6;
         QTest::newRow("as many scans as allowed") << Maker([] {
-            return jpegWithScans(platform::pictureLimits::mostScans);
-        }) << Refusal::None << platform::pictureLimits::mostScans;
+            return jpegWithScans(pictures::pictureLimits::mostScans);
+        }) << Refusal::None << pictures::pictureLimits::mostScans;
         QTest::newRow("one scan too many") << Maker([] {
-            return jpegWithScans(platform::pictureLimits::mostScans + 1);
+            return jpegWithScans(pictures::pictureLimits::mostScans + 1);
         }) << Refusal::TooManyScans << -1;
         QTest::newRow("thousands of scans") << Maker([] {
             return markerStream({8000, 8000, true, 3000, {}, {}});
@@ -459,7 +459,7 @@ private slots:
         QFETCH(Refusal, refusal);
         QFETCH(int, scans);
         const QByteArray file = bytes();
-        const platform::HeaderCheck found = check(file);
+        const pictures::HeaderCheck found = check(file);
         qInfo("%s, %d scans read", refusalText(found.refusal), found.scans);
         QCOMPARE(found.refusal, refusal);
         if (scans >= 0)
@@ -475,12 +475,12 @@ private slots:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        QTest::addColumn<std::vector<platform::JpegSampling>>("components");
+        QTest::addColumn<std::vector<pictures::JpegSampling>>("components");
         QTest::addColumn<qint64>("bytes");
 
-        const std::vector<platform::JpegSampling> grey{{1, 1}};
-        const std::vector<platform::JpegSampling> yuv420{{2, 2}, {1, 1}, {1, 1}};
-        const std::vector<platform::JpegSampling> yuv444{{1, 1}, {1, 1}, {1, 1}};
+        const std::vector<pictures::JpegSampling> grey{{1, 1}};
+        const std::vector<pictures::JpegSampling> yuv420{{2, 2}, {1, 1}, {1, 1}};
+        const std::vector<pictures::JpegSampling> yuv444{{1, 1}, {1, 1}, {1, 1}};
         QTest::newRow("grey 8x8: one block") << 8 << 8 << grey << qint64(128);
         QTest::newRow("grey 17x9: partial blocks count whole") << 17 << 9 << grey << qint64(3 * 2 * 128);
         QTest::newRow("4:2:0 17x17: luma rounded to sampling units")
@@ -494,9 +494,9 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(int, height);
-        QFETCH(std::vector<platform::JpegSampling>, components);
+        QFETCH(std::vector<pictures::JpegSampling>, components);
         QFETCH(qint64, bytes);
-        QCOMPARE(platform::jpegCoefficientBytes(width, height, components), bytes);
+        QCOMPARE(pictures::jpegCoefficientBytes(width, height, components), bytes);
     }
 
     // A refused file is an invalid picture both to the decode and to the picture control that the show uses; a
@@ -516,10 +516,10 @@ private slots:
             return greyJpeg(QSize(400, 300), true);
         }) << u"jpg"_qs << 0 << QSize(400, 300);
         QTest::newRow("JPEG of as many scans as allowed") << Maker([] {
-            return jpegWithScans(platform::pictureLimits::mostScans);
+            return jpegWithScans(pictures::pictureLimits::mostScans);
         }) << u"jpg"_qs << 0 << QSize(64, 48);
         QTest::newRow("JPEG of a scan too many") << Maker([] {
-            return jpegWithScans(platform::pictureLimits::mostScans + 1);
+            return jpegWithScans(pictures::pictureLimits::mostScans + 1);
         }) << u"jpg"_qs << invalid << QSize();
         QTest::newRow("JPEG of 3000 scans") << Maker([] {
             return jpegWithScans(3000);
@@ -558,7 +558,7 @@ private slots:
         const QByteArray path = hostFile(u"picture."_qs + ending, bytes());
         QVERIFY(!path.isEmpty());
 
-        const DecodedPicture picture = platform::decodePicture(path, fitted);
+        const DecodedPicture picture = pictures::decodePicture(path, fitted);
         if (picture.ok())
             qInfo("decoded at %dx%d for a picture of %dx%d",
                 picture.image.width(),
@@ -574,11 +574,11 @@ private slots:
         } else {
             QCOMPARE(picture.natural, natural);
             QCOMPARE(picture.image.size(), fitted(natural));
-            QCOMPARE(picture.identity, platform::currentIdentity(path).value());
+            QCOMPARE(picture.identity, pictures::currentIdentity(path).value());
         }
 
         // The picture control applies the same limits.
-        platform::PictureBox box;
+        pictures::PictureBox box;
         try {
             box.load(path);
             box.setStretch(true);
@@ -626,7 +626,7 @@ private slots:
         const QByteArray path = hostFile(u"large."_qs + ending, bytes);
         bytes.clear();
         QVERIFY(!path.isEmpty());
-        const DecodedPicture picture = platform::decodePicture(path, fitted);
+        const DecodedPicture picture = pictures::decodePicture(path, fitted);
         QFile::remove(QFile::decodeName(path));
         QVERIFY(picture.ok());
         QCOMPARE(picture.natural, natural);
@@ -654,7 +654,7 @@ private slots:
             QVERIFY(QDir().mkdir(path));
         if (what == u"fifo")
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
-        const DecodedPicture picture = platform::decodePicture(QFile::encodeName(path), fitted);
+        const DecodedPicture picture = pictures::decodePicture(QFile::encodeName(path), fitted);
         QCOMPARE(picture.error, std::optional(ErrorNumber::FileNotFound));
         if (what == u"folder")
             QVERIFY(QDir().rmdir(path));
@@ -667,8 +667,8 @@ private slots:
     void setPicture()
     {
         const QByteArray path = hostFile(u"ready.jpg"_qs, greyJpeg(QSize(120, 80), false));
-        platform::PictureBox box;
-        box.setPicture(platform::decodePicture(path, fitted));
+        pictures::PictureBox box;
+        box.setPicture(pictures::decodePicture(path, fitted));
         QCOMPARE(box.naturalSize(), QSize(120, 80));
         box.setStretch(false);
         QCOMPARE(box.size(), QSize(120, 80));
@@ -693,7 +693,7 @@ private slots:
     {
         const QByteArray path = hostFile(u"loaded.jpg"_qs, greyJpeg(QSize(1600, 1200), false));
         Recorder recorder;
-        PictureLoader loader(platform::decodeTimeLimit, recorder.decoder());
+        PictureLoader loader(pictures::decodeTimeLimit, recorder.decoder());
         QSignalSpy ready(&loader, &PictureLoader::ready);
         loader.request(path, fitted);
         QVERIFY(loader.isPending());
@@ -729,7 +729,7 @@ private slots:
         const QByteArray quick = hostFile(u"quick.bmp"_qs, bmpShortBy({20, 10, 24, 0}, 0));
         Recorder recorder;
         {
-            PictureLoader loader(platform::decodeTimeLimit, recorder.decoder());
+            PictureLoader loader(pictures::decodeTimeLimit, recorder.decoder());
             QSignalSpy ready(&loader, &PictureLoader::ready);
             loader.request(slow, fitted);
             QTRY_COMPARE(recorder.gate->arrived(), 1);
@@ -831,7 +831,7 @@ private slots:
         const QByteArray slow = hostFile(u"slow.gif"_qs, gif(300, 200, 1));
         Recorder recorder;
         {
-            PictureLoader loader(platform::decodeTimeLimit, recorder.decoder());
+            PictureLoader loader(pictures::decodeTimeLimit, recorder.decoder());
             loader.request(slow, fitted);
             QTRY_COMPARE(recorder.gate->arrived(), 1);
         }
@@ -848,7 +848,7 @@ private slots:
         const QByteArray slow = hostFile(u"slow.jpg"_qs, greyJpeg(QSize(40, 30), false));
         const QByteArray quick = hostFile(u"quick.jpg"_qs, greyJpeg(QSize(40, 30), false));
         Recorder recorder;
-        PictureLoader loader(platform::decodeTimeLimit, recorder.decoder());
+        PictureLoader loader(pictures::decodeTimeLimit, recorder.decoder());
         QSignalSpy ready(&loader, &PictureLoader::ready);
         for (int i = 0; i < PictureLoader::mostStragglers; ++i) {
             loader.request(slow, fitted);

@@ -1,5 +1,5 @@
 #include "TestServices.h"
-#include "platform/ScreenSaver.h"
+#include "platform/session/ScreenSaver.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

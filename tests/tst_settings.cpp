@@ -5,9 +5,9 @@
 #include "control/frmMain.h"
 #include "control/startupSettings.h"
 #include "platform/RuntimeError.h"
-#include "platform/SettingsStore.h"
-#include "platform/hostNames.h"
-#include "platform/iniText.h"
+#include "platform/files/hostNames.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/settings/iniText.h"
 #include "support/TestServices.h"
 
 #include <QCheckBox>

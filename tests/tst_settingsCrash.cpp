@@ -1,8 +1,8 @@
 // The settings file and the instance lock when the program is killed at any moment.
 #include "control/startupSettings.h"
-#include "platform/InstanceLock.h"
-#include "platform/SettingsStore.h"
-#include "platform/iniText.h"
+#include "platform/session/InstanceLock.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/settings/iniText.h"
 
 #include <QDir>
 #include <QFile>

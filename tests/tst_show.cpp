@@ -1,9 +1,9 @@
 // The show window: its start, the running show, pause, resume and stop, and pictures that cannot be loaded.
 #include "catalogue/Form2.h"
 #include "control/checkValue.h"
-#include "platform/MousePointer.h"
-#include "platform/PictureBox.h"
+#include "platform/session/MousePointer.h"
 #include "show/Form1.h"
+#include "show/pictures/PictureBox.h"
 #include "support/ShowFixture.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"

@@ -1,10 +1,10 @@
 // How the show gets its pictures: decoded on a worker, the next one ahead while the present one is on screen, the
 // screen changed in one frame, pictures that failed remembered by their file, and the pointer out of the way.
-#include "platform/PictureBox.h"
-#include "platform/PictureLoader.h"
 #include "show/Form1.h"
-#include "show/PictureSupply.h"
 #include "show/pictureOrder.h"
+#include "show/pictures/PictureBox.h"
+#include "show/pictures/PictureLoader.h"
+#include "show/pictures/PictureSupply.h"
 #include "support/ShowFixture.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
@@ -258,7 +258,7 @@ void tst_showPictures::stopDuringBackgroundDecode()
     show->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!show);
-    QTRY_COMPARE(platform::PictureLoader::stragglers(), 0);
+    QTRY_COMPARE(pictures::PictureLoader::stragglers(), 0);
 }
 
 void tst_showPictures::stopWhileTheTickWaits()
@@ -291,7 +291,7 @@ void tst_showPictures::stopWhileTheTickWaits()
     QVERIFY(show->preparedPath().isEmpty());
     QCoreApplication::processEvents();
     QVERIFY(!show->Timer1->isActive());
-    QTRY_COMPARE(platform::PictureLoader::stragglers(), 0);
+    QTRY_COMPARE(pictures::PictureLoader::stragglers(), 0);
 }
 
 void tst_showPictures::noFrameWithoutAPicture()
@@ -405,17 +405,18 @@ void tst_showPictures::supplyRemembersFailures()
     QVERIFY(writePicture(path, QSize(10, 10)));
     QVERIFY(makeUnloadable(kind, path));
     int decodes = 0;
-    PictureSupply supply(platform::decodeTimeLimit, [&decodes](const QByteArray &hostPath, const auto &targetFor) {
-        ++decodes; // the worker runs one decode at a time here, and the test reads the count only once it ended
-        return platform::decodePicture(hostPath, targetFor);
-    });
+    pictures::PictureSupply supply(
+        pictures::decodeTimeLimit, [&decodes](const QByteArray &hostPath, const auto &targetFor) {
+            ++decodes; // the worker runs one decode at a time here, and the test reads the count only once it ended
+            return pictures::decodePicture(hostPath, targetFor);
+        });
     const QByteArray host = QFile::encodeName(path);
-    const platform::TargetSize natural = [](QSize size) {
+    const pictures::TargetSize natural = [](QSize size) {
         return size;
     };
 
     QVERIFY(!supply.knownToFail(host));
-    const std::optional<platform::DecodedPicture> first = supply.obtain(host, natural, {});
+    const std::optional<pictures::DecodedPicture> first = supply.obtain(host, natural, {});
     QVERIFY(first);
     QVERIFY(!first->ok());
     QCOMPARE(decodes, 1);
@@ -426,7 +427,7 @@ void tst_showPictures::supplyRemembersFailures()
     // Made a picture: forgotten at the next check, and decoded.
     QVERIFY(writePicture(path, QSize(12, 10)));
     QVERIFY(!supply.knownToFail(host));
-    const std::optional<platform::DecodedPicture> mended = supply.obtain(host, natural, {});
+    const std::optional<pictures::DecodedPicture> mended = supply.obtain(host, natural, {});
     QVERIFY(mended && mended->ok());
     QCOMPARE(mended->image.size(), QSize(12, 10));
     QCOMPARE(decodes, 2);
@@ -440,13 +441,14 @@ void tst_showPictures::slowDecodeGivenUp()
     QVERIFY(writePicture(path, QSize(10, 10)));
     // A decode that outlasts the time limit, as a hostile picture's would.
     std::atomic<bool> release{false};
-    PictureSupply supply(std::chrono::milliseconds(50), [&release](const QByteArray &hostPath, const auto &targetFor) {
-        while (!release.load())
-            std::this_thread::yield();
-        return platform::decodePicture(hostPath, targetFor);
-    });
+    pictures::PictureSupply supply(
+        std::chrono::milliseconds(50), [&release](const QByteArray &hostPath, const auto &targetFor) {
+            while (!release.load())
+                std::this_thread::yield();
+            return pictures::decodePicture(hostPath, targetFor);
+        });
     const QByteArray host = QFile::encodeName(path);
-    const std::optional<platform::DecodedPicture> picture = supply.obtain(host,
+    const std::optional<pictures::DecodedPicture> picture = supply.obtain(host,
         [](QSize size) {
             return size;
         },
@@ -456,7 +458,7 @@ void tst_showPictures::slowDecodeGivenUp()
     // Given up on, it counts as a picture that cannot be loaded, until its file changes.
     QVERIFY(supply.knownToFail(host));
     release = true;
-    QTRY_COMPARE(platform::PictureLoader::stragglers(), 0);
+    QTRY_COMPARE(pictures::PictureLoader::stragglers(), 0);
 }
 
 void tst_showPictures::pointerHidesWhenStill_data()

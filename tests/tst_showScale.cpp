@@ -1,7 +1,7 @@
 // The show at every device pixel ratio: one picture pixel is one device pixel, the picture centred in device
 // pixels, and a large one fitted in device pixels. Each screen of the test platform has a ratio of its own.
-#include "platform/PictureBox.h"
 #include "show/Form1.h"
+#include "show/pictures/PictureBox.h"
 #include "support/ShowFixture.h"
 #include "support/TestServices.h"
 

@@ -1,7 +1,7 @@
 // The leading-number rule over any text: a number or Overflow, never a crash; a result is finite and survives
 // being written out as decimal text.
 #include "platform/RuntimeError.h"
-#include "platform/leadingNumber.h"
+#include "platform/settings/leadingNumber.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // The path helpers over any text: the file-name helpers, the plain form of program paths and the host-name coding.
 #include "catalogue/modFileNames.h"
-#include "platform/FileSystem.h"
 #include "platform/RuntimeError.h"
-#include "platform/hostNames.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/hostNames.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 // The picture control loading and decoding a file of any bytes: a picture or a run-time error, never a crash, and
 // nothing decoded beyond the size the control is shown at. The header check walks the same bytes first: whatever
 // it refuses never loads.
-#include "platform/PictureBox.h"
 #include "platform/RuntimeError.h"
-#include "platform/pictureLimits.h"
+#include "show/pictures/PictureBox.h"
+#include "show/pictures/pictureLimits.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -41,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    const platform::HeaderCheck check = platform::checkPictureHeader(buffer, qint64(size));
-    platform::PictureBox box;
+    const pictures::HeaderCheck check = pictures::checkPictureHeader(buffer, qint64(size));
+    pictures::PictureBox box;
     try {
         box.load(QFile::encodeName(path));
-        if (check.refusal != platform::Refusal::None)
+        if (check.refusal != pictures::Refusal::None)
             std::abort(); // the header check refused what the control then loaded
         const QSize natural = box.naturalSize();
         if (natural.isEmpty())

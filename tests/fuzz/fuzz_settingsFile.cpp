@@ -1,6 +1,6 @@
 // Reading a settings file of any bytes: parsing never fails, and what was read is written so that it reads back
 // the same.
-#include "platform/iniText.h"
+#include "platform/settings/iniText.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #include "iniText.h"
 
-#include "hostNames.h"
+#include "platform/files/hostNames.h"
 
 #include <algorithm>
 

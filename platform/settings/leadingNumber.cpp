@@ -1,6 +1,6 @@
 #include "leadingNumber.h"
 
-#include "RuntimeError.h"
+#include "platform/RuntimeError.h"
 
 #include <QLocale>
 #include <QString>

@@ -13,7 +13,7 @@
 class QTimer;
 template <typename T> class QFutureWatcher;
 
-namespace platform
+namespace pictures
 {
 
 /// Decodes one picture at a time on a worker thread for the user-interface thread, which takes the result once it
@@ -86,4 +86,4 @@ private:
     quint64 generation = 0;
 };
 
-} // namespace platform
+} // namespace pictures

@@ -1,14 +1,17 @@
 #include "PictureBox.h"
 
-#include "RuntimeError.h"
 #include "pictureDecode.h"
+#include "platform/RuntimeError.h"
 
 #include <QPainter>
 
 #include <cmath>
 
-namespace platform
+namespace pictures
 {
+
+using platform::ErrorNumber;
+using platform::RuntimeError;
 
 namespace
 {
@@ -167,4 +170,4 @@ void PictureBox::paintEvent(QPaintEvent *)
     painter.drawImage(rect(), image);
 }
 
-} // namespace platform
+} // namespace pictures

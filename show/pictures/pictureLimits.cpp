@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-namespace platform
+namespace pictures
 {
 
 namespace
@@ -426,4 +426,4 @@ HeaderCheck checkPictureHeader(QIODevice &device, qint64 fileSize)
     return {Refusal::Malformed, PictureKind::Unknown, {}, 0};
 }
 
-} // namespace platform
+} // namespace pictures

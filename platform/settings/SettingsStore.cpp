@@ -1,7 +1,7 @@
 #include "SettingsStore.h"
 
-#include "RuntimeError.h"
 #include "iniText.h"
+#include "platform/RuntimeError.h"
 
 #include <QDir>
 #include <QFile>

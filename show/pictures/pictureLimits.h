@@ -8,7 +8,7 @@
 
 class QIODevice;
 
-namespace platform
+namespace pictures
 {
 
 /// The picture formats the show reads, told by their first bytes exactly as Qt's readers tell them.
@@ -76,4 +76,4 @@ struct HeaderCheck {
 /// a GIF up to its first frame, the only one shown; a BMP only its headers. Reads only through device.
 [[nodiscard]] HeaderCheck checkPictureHeader(QIODevice &device, qint64 fileSize);
 
-} // namespace platform
+} // namespace pictures

@@ -1,8 +1,8 @@
 #include "driveMap.h"
 
-#include "SettingsStore.h"
 #include "hostNames.h"
-#include "iniText.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/settings/iniText.h"
 
 namespace platform
 {

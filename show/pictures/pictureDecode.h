@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RuntimeError.h"
 #include "pictureLimits.h"
+#include "platform/RuntimeError.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -15,7 +15,7 @@
 class QFile;
 class QImageReader;
 
-namespace platform
+namespace pictures
 {
 
 /// A file as one stat tells it apart: a picture prepared from it is still good while all of these hold.
@@ -48,7 +48,7 @@ struct DecodedPicture {
     FileIdentity identity; ///< of the file that was read, from the stat of the open file
     QSize natural; ///< upright, in device pixels
     QImage image; ///< upright, at the target size; null when error is set
-    std::optional<ErrorNumber> error; ///< FileNotFound or InvalidPicture
+    std::optional<platform::ErrorNumber> error; ///< FileNotFound or InvalidPicture
 
     [[nodiscard]] bool ok() const
     {
@@ -62,7 +62,7 @@ struct DecodedPicture {
 [[nodiscard]] DecodedPicture decodePicture(const QByteArray &hostPath, const TargetSize &targetFor);
 
 /// The run-time error a picture failure raises to the caller.
-[[nodiscard]] RuntimeError pictureError(ErrorNumber number);
+[[nodiscard]] platform::RuntimeError pictureError(platform::ErrorNumber number);
 
 /// Raises Qt's allocation limit for image reads to what the pixel cap needs (four bytes a pixel). The limit is
 /// process-wide; the first call sets it and later calls do nothing. Call it on the user-interface thread before
@@ -102,4 +102,4 @@ private:
     int transformation = 0; ///< QImageIOHandler::Transformations that make the stored picture upright
 };
 
-} // namespace platform
+} // namespace pictures

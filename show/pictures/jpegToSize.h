@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace platform
+namespace pictures
 {
 
 /// The libjpeg scale (numerator over 8) that decodes a picture of natural size stored at least as large as target
@@ -61,4 +61,4 @@ private:
 /// would be over QImageReader's allocation limit.
 [[nodiscard]] std::optional<QImage> decodeJpegToSize(int fd, QSize target);
 
-} // namespace platform
+} // namespace pictures

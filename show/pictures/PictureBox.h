@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace platform
+namespace pictures
 {
 
 class PictureFile;
@@ -87,4 +87,4 @@ private:
     QRect placed;
 };
 
-} // namespace platform
+} // namespace pictures

@@ -11,8 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform
+namespace pictures
 {
+
+using platform::ErrorNumber;
+using platform::RuntimeError;
 
 namespace
 {
@@ -208,4 +211,4 @@ DecodedPicture decodePicture(const QByteArray &hostPath, const TargetSize &targe
     return picture;
 }
 
-} // namespace platform
+} // namespace pictures

@@ -2,9 +2,10 @@
 
 #include <QCoreApplication>
 
-using platform::DecodedPicture;
+namespace pictures
+{
+
 using platform::ErrorNumber;
-using platform::PictureLoader;
 
 namespace
 {
@@ -26,7 +27,7 @@ PictureSupply::PictureSupply(std::chrono::milliseconds timeLimit, PictureLoader:
 {
 }
 
-void PictureSupply::prepare(const QByteArray &hostPath, platform::TargetSize targetFor)
+void PictureSupply::prepare(const QByteArray &hostPath, TargetSize targetFor)
 {
     if (loader.requestedPath() != hostPath || !(loader.isPending() || loader.isReady()))
         start(hostPath, std::move(targetFor));
@@ -34,23 +35,23 @@ void PictureSupply::prepare(const QByteArray &hostPath, platform::TargetSize tar
 
 // False when no decode could start: too many decodes given up on still run. That is no fault of the file's, so it
 // is not remembered.
-bool PictureSupply::start(const QByteArray &hostPath, platform::TargetSize targetFor)
+bool PictureSupply::start(const QByteArray &hostPath, TargetSize targetFor)
 {
     loader.cancel(); // before the count is read: a decode given up on here counts too
     if (PictureLoader::stragglers() >= PictureLoader::mostStragglers)
         return false;
-    requestedIdentity = platform::currentIdentity(hostPath);
+    requestedIdentity = currentIdentity(hostPath);
     loader.request(hostPath, std::move(targetFor));
     return true;
 }
 
 std::optional<DecodedPicture> PictureSupply::obtain(
-    const QByteArray &hostPath, const platform::TargetSize &targetFor, const std::function<bool()> &stillWanted)
+    const QByteArray &hostPath, const TargetSize &targetFor, const std::function<bool()> &stillWanted)
 {
     if (loader.requestedPath() == hostPath && (loader.isPending() || loader.isReady())) {
         if (!wait(stillWanted))
             return std::nullopt;
-        const bool unchanged = requestedIdentity == platform::currentIdentity(hostPath);
+        const bool unchanged = requestedIdentity == currentIdentity(hostPath);
         DecodedPicture prepared = loader.take();
         if (prepared.ok() && PictureLoader::isCurrent(prepared) && prepared.image.size() == targetFor(prepared.natural))
             return prepared;
@@ -97,7 +98,7 @@ bool PictureSupply::knownToFail(const QByteArray &hostPath)
     const auto found = failed.constFind(hostPath);
     if (found == failed.constEnd())
         return false;
-    if (*found == platform::currentIdentity(hostPath))
+    if (*found == currentIdentity(hostPath))
         return true;
     failed.erase(found);
     return false;
@@ -118,3 +119,5 @@ bool PictureSupply::isPrepared() const
 {
     return loader.isReady();
 }
+
+} // namespace pictures

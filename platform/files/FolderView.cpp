@@ -1,8 +1,8 @@
 #include "FolderView.h"
 
 #include "FileSystem.h"
-#include "Yield.h"
 #include "hostNames.h"
+#include "platform/Yield.h"
 
 #include <algorithm>
 #include <cstring>

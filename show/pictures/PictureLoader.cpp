@@ -9,8 +9,10 @@
 #include <atomic>
 #include <mutex>
 
-namespace platform
+namespace pictures
 {
+
+using platform::ErrorNumber;
 
 namespace
 {
@@ -218,4 +220,4 @@ void PictureLoader::deliver(DecodedPicture picture)
     emit ready();
 }
 
-} // namespace platform
+} // namespace pictures

@@ -1,13 +1,16 @@
 #pragma once
 
-#include "platform/PictureLoader.h"
-#include "platform/pictureDecode.h"
+#include "PictureLoader.h"
+#include "pictureDecode.h"
 
 #include <QByteArray>
 #include <QHash>
 
 #include <functional>
 #include <optional>
+
+namespace pictures
+{
 
 /// Where a show's pictures come from. Every picture is decoded on a worker, the next one while the present one is
 /// on screen; the user-interface thread only waits, running events meanwhile. Pictures that failed are remembered
@@ -18,17 +21,17 @@ class PictureSupply
 public:
     PictureSupply();
     /// For the tests and benchmarks: a loader with its own time limit and decoder.
-    PictureSupply(std::chrono::milliseconds timeLimit, platform::PictureLoader::Decoder decoder);
+    PictureSupply(std::chrono::milliseconds timeLimit, PictureLoader::Decoder decoder);
 
     /// Starts decoding hostPath in the background for a later obtain(), unless it is being prepared already.
-    void prepare(const QByteArray &hostPath, platform::TargetSize targetFor);
+    void prepare(const QByteArray &hostPath, TargetSize targetFor);
 
     /// The picture at hostPath at the size targetFor gives: the prepared one while its file is unchanged, else
     /// decoded afresh. Runs the event loop, waiting for events, until it is decoded. Nothing when stillWanted turns
     /// false meanwhile (the show was stopped): nothing is then left decoding for it. A failure (the file is gone,
     /// damaged, refused, or took longer than the time limit) comes back as the picture's error and is remembered.
-    [[nodiscard]] std::optional<platform::DecodedPicture> obtain(
-        const QByteArray &hostPath, const platform::TargetSize &targetFor, const std::function<bool()> &stillWanted);
+    [[nodiscard]] std::optional<DecodedPicture> obtain(
+        const QByteArray &hostPath, const TargetSize &targetFor, const std::function<bool()> &stillWanted);
 
     /// Whether the picture at hostPath failed before and its file is the same now (one stat): a changed file is
     /// forgotten, to be tried again.
@@ -43,12 +46,14 @@ public:
     [[nodiscard]] bool isPrepared() const;
 
 private:
-    bool start(const QByteArray &hostPath, platform::TargetSize targetFor);
+    bool start(const QByteArray &hostPath, TargetSize targetFor);
     [[nodiscard]] bool wait(const std::function<bool()> &stillWanted);
-    platform::DecodedPicture takeRemembering();
+    DecodedPicture takeRemembering();
 
-    platform::PictureLoader loader;
+    PictureLoader loader;
     /// The file as it was when its decode was asked for: a failure is remembered against it.
-    std::optional<platform::FileIdentity> requestedIdentity;
-    QHash<QByteArray, std::optional<platform::FileIdentity>> failed;
+    std::optional<FileIdentity> requestedIdentity;
+    QHash<QByteArray, std::optional<FileIdentity>> failed;
 };
+
+} // namespace pictures

@@ -1,9 +1,9 @@
 #include "FileSystem.h"
 
 #include "FolderView.h"
-#include "RuntimeError.h"
-#include "Yield.h"
 #include "hostNames.h"
+#include "platform/RuntimeError.h"
+#include "platform/Yield.h"
 
 #include <QFile>
 #include <QHash>

@@ -10,7 +10,7 @@
 
 #include <jpeglib.h>
 
-namespace platform
+namespace pictures
 {
 
 namespace
@@ -285,4 +285,4 @@ std::optional<QImage> decodeJpegToSize(int fd, QSize target)
     return image;
 }
 
-} // namespace platform
+} // namespace pictures
