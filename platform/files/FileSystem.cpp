@@ -67,7 +67,7 @@ bool matchesWildcard(QStringView name, QStringView pattern)
 
 struct FileSystem::Enumeration {
     std::shared_ptr<FolderView> view;
-    const std::vector<std::uint32_t> &order;
+    const std::vector<std::uint32_t> *sorted; // none: as enumerated
     QString folder; // as the pattern gave it
     WildcardPattern pattern;
     int mask = 0;
@@ -349,7 +349,7 @@ std::optional<int> FileSystem::enumeratedAttributes(const QString &programPath) 
     return running->view->attributes(*running->current);
 }
 
-QString FileSystem::firstEntry(const QString &pattern, int mask)
+QString FileSystem::firstEntry(const QString &pattern, int mask, EntryOrder order)
 {
     running.reset();
     const qsizetype slash = pattern.lastIndexOf(backslash);
@@ -363,9 +363,9 @@ QString FileSystem::firstEntry(const QString &pattern, int mask)
         return {};
     }
     // Both may yield; the enumeration becomes the running one only once they are done.
-    const std::vector<std::uint32_t> &order = view->sortedOrder(scopeYield());
+    const std::vector<std::uint32_t> *sorted = order == EntryOrder::byName ? &view->sortedOrder(scopeYield()) : nullptr;
     running =
-        std::make_shared<Enumeration>(Enumeration{view, order, folder, WildcardPattern(namePattern), mask, 0, {}});
+        std::make_shared<Enumeration>(Enumeration{view, sorted, folder, WildcardPattern(namePattern), mask, 0, {}});
     return nextEntry();
 }
 
@@ -374,8 +374,9 @@ QString FileSystem::nextEntry()
     if (!running)
         return {};
     Enumeration &e = *running;
-    while (e.position < e.order.size()) {
-        const std::size_t entry = e.order[e.position++];
+    while (e.position < e.view->size()) {
+        const std::size_t entry = e.sorted ? (*e.sorted)[e.position] : e.position;
+        ++e.position;
         if (isListed(e.view->bits(entry), e.mask) && e.view->matches(entry, e.pattern)) {
             e.current = entry;
             return e.view->name(entry);

@@ -38,6 +38,14 @@ constexpr int walkableFolderBits = readOnly | hidden | archive;
 constexpr int walkMask = directory | walkableFolderBits;
 } // namespace attribute
 
+/// The order of an enumeration's names.
+enum class EntryOrder {
+    /// Sorted ignoring case, exact text breaking ties.
+    byName,
+    /// As the file system gives them, which decides what a walk finds first.
+    asEnumerated,
+};
+
 /// Case-blind match of a name against a pattern with the wildcards * and ?.
 [[nodiscard]] bool matchesWildcard(QStringView name, QStringView pattern);
 
@@ -116,10 +124,10 @@ public:
     [[nodiscard]] int attributes(const QString &programPath) const;
 
     /// Starts an enumeration of "folder\namePattern" and returns its first name (empty when none). An entry is
-    /// listed when its hidden, system and directory bits are all in mask. Names come sorted ignoring case. A folder
-    /// that cannot be read lists nothing. The folder is read (and sorted) before the enumeration starts, so an
-    /// enumeration begun by a handler in a yield of the read is over before this one begins.
-    QString firstEntry(const QString &pattern, int mask);
+    /// listed when its hidden, system and directory bits are all in mask. Names come in the order asked for. A
+    /// folder that cannot be read lists nothing. The folder is read (and sorted) before the enumeration starts, so
+    /// an enumeration begun by a handler in a yield of the read is over before this one begins.
+    QString firstEntry(const QString &pattern, int mask, EntryOrder order = EntryOrder::byName);
 
     /// The next name of the running enumeration, empty at its end.
     QString nextEntry();
