@@ -1,3 +1,4 @@
+// The drive list: each drive by its letter and volume name, refreshed when it opens.
 #include "DriveList.h"
 
 #include "platform/RuntimeError.h"

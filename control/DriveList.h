@@ -1,3 +1,4 @@
+// The drive list: a drop-down of the drives by letter and volume name.
 #pragma once
 
 #include <QComboBox>

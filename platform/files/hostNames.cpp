@@ -121,6 +121,35 @@ QString decodeHostFileName(QByteArrayView bytes)
     return text;
 }
 
+QString shownName(QStringView text)
+{
+    if (!text.contains(QChar(backslashStandIn)) && !text.contains(QChar(char16_t(strayBase + 0xE2))))
+        return text.toString(); // most names: neither a backslash nor the stand-in's lead byte
+    const QByteArray standIn = QString(QChar(backslashStandIn)).toUtf8();
+    const auto isRealStandIn = [&](qsizetype at) {
+        if (at + standIn.size() > text.size())
+            return false;
+        for (qsizetype i = 0; i < standIn.size(); ++i) {
+            if (text[at + i].unicode() != strayBase + static_cast<unsigned char>(standIn[i]))
+                return false;
+        }
+        return true;
+    };
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QChar(backslashStandIn)) {
+            shown.append(u'\\');
+        } else if (isRealStandIn(i)) {
+            shown.append(QChar(backslashStandIn));
+            i += standIn.size() - 1;
+        } else {
+            shown.append(text[i]);
+        }
+    }
+    return shown;
+}
+
 QByteArray encodeHostFileName(QStringView text)
 {
     if (!text.contains(QChar(backslashStandIn)))
