@@ -1,4 +1,4 @@
-// Host names to program names and back: stray bytes, the backslash's stand-in, clean host paths.
+// Host names to program names and back (stray bytes, the backslash's stand-in), names as shown, clean host paths.
 #include "hostNames.h"
 
 #include <QList>

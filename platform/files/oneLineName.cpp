@@ -1,4 +1,4 @@
-// A name shown on one line: the marks that stand for line breaks and control characters.
+// A name shown on one line: its backslashes shown again, marks for line breaks and control characters.
 #include "oneLineName.h"
 
 #include "hostNames.h"
