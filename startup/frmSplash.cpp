@@ -1,3 +1,4 @@
+// The splash window and the start-up sequence its load runs: lay out, show, wait, hand over to the control window.
 #include "frmSplash.h"
 
 #include "platform/Clock.h"

@@ -1,3 +1,4 @@
+// The program's entry: the real platform services, the splash's load, the event loop.
 #include "control/frmMain.h"
 #include "control/startupSettings.h"
 #include "platform/Clock.h"

@@ -1,3 +1,4 @@
+// Application-wide settings made once at start: names, icon, quit rule, memory return.
 #include "setUpApplication.h"
 
 #include <QApplication>

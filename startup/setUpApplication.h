@@ -1,3 +1,4 @@
+// Application-wide settings made once at start, shared by the program and the start-up benchmark.
 #pragma once
 
 namespace startup
