@@ -1,5 +1,6 @@
 #include "platform/RuntimeError.h"
 #include "platform/files/FileSystem.h"
+#include "platform/files/driveLetters.h"
 #include "platform/files/hostNames.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
@@ -388,7 +389,7 @@ void tst_fileSystem::assignLetters()
     QList<platform::Volume> volumes;
     for (const QByteArray &point : mounted)
         volumes.append({point, {}, {}});
-    for (const platform::Drive &d : FileSystem::assignLetters(volumes, known, {}))
+    for (const platform::Drive &d : platform::assignLetters(volumes, known, {}))
         described.append(d.letter + d.volumeName);
     QCOMPARE(described.join(u' '), letters);
 }
@@ -398,7 +399,7 @@ void tst_fileSystem::twentyFourVolumesAtMost()
     QList<platform::Volume> volumes;
     for (int i = 0; i < 30; ++i)
         volumes.append({"/mnt/v" + QByteArray::number(100 + i), {}, {}});
-    const QList<platform::Drive> drives = FileSystem::assignLetters(volumes, {}, {});
+    const QList<platform::Drive> drives = platform::assignLetters(volumes, {}, {});
     QCOMPARE(drives.size(), 24); // C: to Z:
     QCOMPARE(drives.last().letter, QChar(u'Z'));
 }

@@ -1,3 +1,4 @@
+// The drive letters' owners read from and written to the settings' "Drives" section.
 #include "driveMap.h"
 
 #include "hostNames.h"

@@ -1,3 +1,4 @@
+// The drive letters' owners as kept with the settings, between runs.
 #pragma once
 
 #include "FileSystem.h"

@@ -1,4 +1,7 @@
+// Host names to program names and back: stray bytes, the backslash's stand-in, clean host paths.
 #include "hostNames.h"
+
+#include <QList>
 
 #include <algorithm>
 
@@ -142,6 +145,22 @@ bool isHostNameText(QStringView text)
         }
     }
     return true;
+}
+
+QByteArray cleanHostPath(const QByteArray &path)
+{
+    if (!path.startsWith('/'))
+        return {};
+    QList<QByteArray> parts;
+    for (const QByteArray &part : path.split('/')) {
+        if (part == "..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        } else if (!part.isEmpty() && part != ".") {
+            parts.append(part);
+        }
+    }
+    return '/' + parts.join('/');
 }
 
 } // namespace platform

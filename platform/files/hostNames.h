@@ -1,3 +1,4 @@
+// The mapping between host file names (bytes) and the names of program paths (text), both ways.
 #pragma once
 
 #include <QByteArray>
@@ -36,5 +37,8 @@ inline constexpr char16_t backslashStandIn = u'\u29F5';
 /// Whether a component of a program path names host bytes that exist: no NUL, which no host path can hold, and no
 /// lone surrogate other than a stray byte's code, which encodes to nothing the text meant.
 [[nodiscard]] bool isHostNameText(QStringView text);
+
+/// An absolute host path with "." and ".." resolved by its text, as program paths are; empty for a relative one.
+[[nodiscard]] QByteArray cleanHostPath(const QByteArray &path);
 
 } // namespace platform

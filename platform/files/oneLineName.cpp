@@ -1,3 +1,4 @@
+// A name shown on one line: the marks that stand for line breaks and control characters.
 #include "oneLineName.h"
 
 namespace platform

@@ -1,3 +1,4 @@
+// A name shown on one line: line breaks and control characters as visible marks.
 #pragma once
 
 #include <QString>
