@@ -1,3 +1,4 @@
+// The application-wide settings the program starts with.
 #include "setUpApplication.h"
 
 #include <QApplication>

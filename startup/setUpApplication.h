@@ -1,3 +1,4 @@
+// The application-wide settings the program starts with.
 #pragma once
 
 namespace startup
