@@ -1,3 +1,4 @@
+// The real screen the windows stand on and its twips per pixel.
 #include "Screen.h"
 
 #include <QGuiApplication>

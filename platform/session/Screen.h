@@ -1,3 +1,4 @@
+// The screen seam: the screen's geometry and its twips per pixel.
 #pragma once
 
 #include <QPointer>
