@@ -1,3 +1,4 @@
+// The eight start-up settings: read, written and deleted as one group of the settings store.
 #include "startupSettings.h"
 
 #include "platform/RuntimeError.h"

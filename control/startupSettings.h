@@ -1,3 +1,4 @@
+// The eight start-up settings of the control window over the settings store.
 #pragma once
 
 #include "platform/settings/iniText.h"
