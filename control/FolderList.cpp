@@ -1,3 +1,4 @@
+// The folder list: the chain of folders down to the chosen one and its subfolders, opened by double click or Enter.
 #include "FolderList.h"
 
 #include "platform/RuntimeError.h"

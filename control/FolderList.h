@@ -1,3 +1,4 @@
+// The folder list of the control window.
 #pragma once
 
 #include <QHash>
