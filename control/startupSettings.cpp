@@ -1,8 +1,4 @@
-<<<<<<< HEAD
 // The control window's eight start-up values, restored from and saved to the settings store.
-=======
-// The eight start-up settings: read, written and deleted as one group of the settings store.
->>>>>>> 14959ee
 #include "startupSettings.h"
 
 #include "platform/RuntimeError.h"

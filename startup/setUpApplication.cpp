@@ -1,8 +1,4 @@
-<<<<<<< HEAD
 // Application-wide settings made once at start: names, icon, quit rule, memory return.
-=======
-// The application-wide settings the program starts with.
->>>>>>> 0669421
 #include "setUpApplication.h"
 
 #include "platform/session/TextCursorRest.h"
