@@ -1,4 +1,4 @@
-// The drive list: each drive by its letter and volume name, refreshed when it opens.
+// The drive list: the drives as letters and volume names, and the choice of one.
 #include "DriveList.h"
 
 #include "platform/RuntimeError.h"

@@ -1,4 +1,4 @@
-// The drive list: a drop-down of the drives by letter and volume name.
+// The drive list of the control window.
 #pragma once
 
 #include <QComboBox>

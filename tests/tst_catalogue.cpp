@@ -7,6 +7,7 @@
 #include "control/frmMain.h"
 #include "platform/RuntimeError.h"
 #include "show/Form1.h"
+#include "support/ControlWindowFixture.h"
 #include "support/ShowFixture.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
@@ -130,47 +131,6 @@ QStringList walkAsEnumerated(const TestServices &t, const QString &root)
     return levelByLevel(t, root, enumeratedFolders);
 }
 
-// A control window over the test drives, ready to start a show in list order.
-struct Launcher {
-    TestServices t;
-    frmMain w{t.services};
-
-    Launcher()
-    {
-        w.Form_Load();
-        setCheckValue(w.chkRandom, 0);
-        t.messageBoxes.messages.clear();
-    }
-    ~Launcher()
-    {
-        if (Form1 *show = w.showWindow(); show && !show->isUnloaded())
-            show->Form_DblClick();
-    }
-    void start(const QString &folder, int subDirectories)
-    {
-        w.Dir1->setPath(folder);
-        setCheckValue(w.chkSubDirs, subDirectories);
-        w.Text1->setText(QStringLiteral("1"));
-        w.cmdBegin_Click();
-    }
-    [[nodiscard]] bool showRunning() const
-    {
-        const Form1 *show = w.showWindow();
-        return show && !show->isUnloaded() && show->isVisible() && show->Timer1->isActive() && !w.isVisible()
-            && !w.progressWindow()->isVisible();
-    }
-    [[nodiscard]] bool backAtControlWindow() const
-    {
-        const Form1 *show = w.showWindow();
-        return show && show->isUnloaded() && !show->isVisible() && w.isVisible() && !w.progressWindow()->isVisible();
-    }
-    [[nodiscard]] QStringList pictures() const
-    {
-        const Form1 *show = w.showWindow();
-        return QStringList(show->pictures.begin(), show->pictures.begin() + show->picCount);
-    }
-};
-
 // Runs step at every yield of a launch while its progress window is open, the way the user's input arrives.
 class WhileLoading
 {
@@ -211,7 +171,7 @@ QList<ProgressSample> inPhase(const QList<ProgressSample> &samples, const QStrin
 class ProgressRecorder
 {
 public:
-    explicit ProgressRecorder(Launcher &launcher)
+    explicit ProgressRecorder(ControlWindowFixture &launcher)
         : loading(launcher.w, [this, &launcher](Form2 &progress) {
             samples.append({progress.Label1->text(),
                 progress.progressBar1->isVisible(),
@@ -606,7 +566,7 @@ void tst_catalogue::loadPhases()
     QFETCH(int, subDirectories);
     QFETCH(QStringList, expected);
     QFETCH(int, folderTotal);
-    Launcher launcher;
+    ControlWindowFixture launcher;
     QVERIFY(writePictures(launcher.t,
         {"C:\\Pics\\root.jpg", "C:\\Pics\\sub\\s.bmp", "C:\\Pics\\sub\\deeper\\d.gif", "C:\\Pics\\.hid\\h.jpg"}));
     launcher.t.writeFile("C:\\Pics\\notes.txt");
@@ -661,7 +621,7 @@ void tst_catalogue::onePictureStartsShow()
     QFETCH(QString, folder);
     QFETCH(int, subDirectories);
     QFETCH(QString, picture);
-    Launcher launcher;
+    ControlWindowFixture launcher;
     launcher.t.makeFolder(folder);
     QVERIFY(writePictures(launcher.t, {picture}));
 
@@ -693,7 +653,7 @@ void tst_catalogue::noPictures()
     QFETCH(int, subDirectories);
     QFETCH(bool, pictureBelow);
     QFETCH(QString, named);
-    Launcher launcher;
+    ControlWindowFixture launcher;
     launcher.t.writeFile("C:\\Pics\\readme.txt");
     launcher.t.writeFile("C:\\Pics\\sub\\photo.png");
     launcher.t.makeFolder("C:\\Pics\\sub\\deeper");
@@ -723,7 +683,7 @@ void tst_catalogue::pictureLimit()
 {
     QFETCH(int, inSubfolder);
     QFETCH(bool, limitMessage);
-    Launcher launcher;
+    ControlWindowFixture launcher;
     launcher.t.makeFolder("C:\\Pics");
     // The root's pictures sort after the subfolder's, so only folder-and-file order leaves out a\a0500.jpg. The
     // listing looks at names alone; only the first picture of the sorted list is shown, so only it must be valid.
@@ -757,7 +717,7 @@ void tst_catalogue::pictureLimit()
 
 void tst_catalogue::pictureLimitFollowsTheWalk()
 {
-    Launcher launcher;
+    ControlWindowFixture launcher;
     // Eight folders of 300 pictures: the first six the walk finds give 1800, the seventh 200, the eighth none.
     for (const char *name : {"s5", "s2", "s7", "s0", "s3", "s6", "s1", "s4"}) {
         const QString folder = QStringLiteral("C:\\Pics\\") + name;
@@ -801,7 +761,7 @@ void tst_catalogue::cancelDuringListing()
     QFETCH(QString, when);
     QFETCH(bool, byEscape);
     QFETCH(bool, cancelled);
-    Launcher launcher;
+    ControlWindowFixture launcher;
     QVERIFY(writePictures(launcher.t, {"C:\\Pics\\a.jpg", "C:\\Pics\\sub1\\b.jpg", "C:\\Pics\\sub2\\c.jpg"}));
     bool pressed = false;
     WhileLoading user(launcher.w, [&](Form2 &progress) {
@@ -832,7 +792,7 @@ void tst_catalogue::cancelDuringListing()
 
 void tst_catalogue::folderThatCannotBeListedIsSkipped()
 {
-    Launcher launcher;
+    ControlWindowFixture launcher;
     QVERIFY(writePictures(launcher.t, {"C:\\Pics\\a.jpg", "C:\\Pics\\sub1\\b.jpg", "C:\\Pics\\sub2\\c.jpg"}));
     // sub1 goes away after the walk found it and before its files are listed.
     bool removed = false;
@@ -851,7 +811,7 @@ void tst_catalogue::folderThatCannotBeListedIsSkipped()
 
 void tst_catalogue::folderLimit()
 {
-    Launcher launcher;
+    ControlWindowFixture launcher;
     for (int f = 0; f < 1200; ++f)
         launcher.t.makeFolder(numbered("C:\\Pics\\f%1", f));
     // The 1000th folder below, as C:\\Pics lists them, is searched, the 1001st is not.
@@ -876,7 +836,7 @@ void tst_catalogue::folderLimit()
 
 void tst_catalogue::failedLoadReturnsToControlWindow()
 {
-    Launcher launcher;
+    ControlWindowFixture launcher;
     launcher.t.makeFolder("C:\\Pics");
     bool failed = false;
     launcher.t.messageBoxes.onShow = [&](const RecordingMessageBoxes::Message &) {
@@ -996,24 +956,6 @@ namespace
     return true;
 }
 
-QString censusText(int gif, int jpeg, int bmp)
-{
-    return QStringLiteral("%1 - GIF\r\n%2 - JPEG\r\n%3 - BMP\r\n\r\n%4 Images")
-        .arg(gif)
-        .arg(jpeg)
-        .arg(bmp)
-        .arg(gif + jpeg + bmp);
-}
-
-QListWidgetItem *folderItem(const FolderList &list, const QString &name)
-{
-    for (int row = 0; row < list.count(); ++row) {
-        if (list.item(row)->text().trimmed() == name)
-            return list.item(row);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 enum class CensusBy {
@@ -1037,7 +979,7 @@ void tst_catalogue::censusReadsTheFolderOnce_data()
 void tst_catalogue::censusReadsTheFolderOnce()
 {
     QFETCH(CensusBy, by);
-    Launcher launcher;
+    ControlWindowFixture launcher;
     frmMain &w = launcher.w;
     launcher.t.makeFolder(QStringLiteral("C:\\Pics\\Album"));
     for (int i = 0; i < 3; ++i)
@@ -1109,7 +1051,7 @@ void tst_catalogue::handlerInCensusYield()
 {
     QFETCH(bool, byEnter);
     QFETCH(Interruption, interruption);
-    Launcher launcher;
+    ControlWindowFixture launcher;
     frmMain &w = launcher.w;
     launcher.t.makeFolder(QStringLiteral("C:\\Big\\Inner"));
     QVERIFY(writeCrowd(launcher.t, QStringLiteral("C:\\Big"), 20, 1500));
@@ -1180,7 +1122,7 @@ void tst_catalogue::cancelWhileLargeFolderIsRead_data()
 void tst_catalogue::cancelWhileLargeFolderIsRead()
 {
     QFETCH(bool, cancel);
-    Launcher launcher;
+    ControlWindowFixture launcher;
     QVERIFY(writeCrowd(launcher.t, QStringLiteral("C:\\Big"), 30, 1500));
     int yieldsInListing = 0;
     WhileLoading user(launcher.w, [&](Form2 &progress) {

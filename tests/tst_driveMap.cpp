@@ -6,9 +6,9 @@
 #include "control/startupSettings.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/driveLetters.h"
-#include "platform/files/driveMap.h"
 #include "platform/files/mountTable.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/settings/driveMap.h"
 #include "support/TestServices.h"
 
 #include <QApplication>

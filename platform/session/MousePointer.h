@@ -1,3 +1,4 @@
+// The program-wide mouse pointer (default or hourglass).
 #pragma once
 
 #include <QObject>
