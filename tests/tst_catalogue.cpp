@@ -726,8 +726,9 @@ void tst_catalogue::pictureLimitFollowsTheWalk()
             launcher.t.writeFile(folder + QStringLiteral("\\p%1.jpg").arg(n, 3, 10, QLatin1Char('0')));
     }
     const QStringList walk = enumeratedFolders(launcher.t, "C:\\Pics");
-    if (walk.mid(0, 7) == sorted(walk).mid(0, 7))
-        QSKIP("this file system lists the first seven folders in name order: the two orders cannot be told apart");
+    const QStringList byName = sorted(walk);
+    if (sorted(walk.mid(0, 6)) == byName.mid(0, 6) && walk[6] == byName[6])
+        QSKIP("this file system lists the first seven folders as name order would: the two cannot be told apart");
 
     launcher.start("C:\\Pics", 1);
 
