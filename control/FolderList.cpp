@@ -72,7 +72,7 @@ void FolderList::refresh()
     QString chain = root;
     auto addItem = [this](const QString &text, const QString &path, const QIcon &icon, int level) {
         // A name may hold a line break: it would draw over the next row.
-        auto *item = new QListWidgetItem(icon, QString(level * 2, u' ') + platform::oneLineName(text), this);
+        auto *item = new QListWidgetItem(icon, QString(qsizetype(level) * 2, u' ') + platform::oneLineName(text), this);
         item->setData(pathRole, path);
         return item;
     };

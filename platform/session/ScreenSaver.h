@@ -28,8 +28,8 @@ public:
 class DBusScreenSaver : public ScreenSaver
 {
 public:
-    /// unanswered runs when an inhibition was asked for and no service took it (no bus, no service, an error).
-    explicit DBusScreenSaver(std::function<void()> unanswered = {});
+    /// noService runs when an inhibition was asked for and no service took it (no bus, no service, an error).
+    explicit DBusScreenSaver(std::function<void()> noService = {});
     ~DBusScreenSaver() override;
     void inhibit(QWindow *showWindow) override;
     void release() override;

@@ -88,7 +88,7 @@ public:
 private:
     bool refill()
     {
-        constexpr qint64 chunk = 64 * 1024;
+        constexpr qint64 chunk = qint64(64) * 1024;
         buffer = device.read(chunk);
         at = 0;
         return !buffer.isEmpty();
@@ -390,7 +390,7 @@ PictureKind pictureKind(QByteArrayView firstBytes)
 qint64 jpegCoefficientBytes(int width, int height, const std::vector<JpegSampling> &components)
 {
     constexpr qint64 blockSide = 8;
-    constexpr qint64 bytesPerBlock = 64 * 2;
+    constexpr qint64 bytesPerBlock = qint64(64) * 2;
     int widest = 1;
     int tallest = 1;
     for (const JpegSampling &c : components) {
