@@ -425,7 +425,7 @@ private slots:
             return bmpHeaders({8000, 8000, 24, 0}).append(QByteArray(100, '\x40'));
         }) << Refusal::DataShorterThanHeader << -1;
         QTest::newRow("top-down BMP one row short") << Maker([] {
-            return bmpHeaders({30, -20, 24, 0}).append(QByteArray(92 * 19, '\x40'));
+            return bmpHeaders({30, -20, 24, 0}).append(QByteArray(qsizetype(92) * 19, '\x40'));
         }) << Refusal::DataShorterThanHeader << -1;
         QTest::newRow("run-length BMP: few bytes cover any area") << Maker([] {
             return rleBmp(6000, 6000);
