@@ -136,6 +136,7 @@ void frmMain::setUpWindow()
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(platform::applicationTitle);
+    setAccessibleDescription(QStringLiteral("Choose the folder, the delay and the options of a slideshow"));
     setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     setFixedSize(platform::toPixels(0, 0, 4890, 6855, services.screen).size());
     // The layout in twips was drawn for a small 8-point font; the desktop's larger default would be clipped.
