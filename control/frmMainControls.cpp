@@ -8,6 +8,7 @@
 #include "platform/Services.h"
 #include "platform/Twips.h"
 #include "platform/session/Screen.h"
+#include "windowRoles.h"
 
 #include <QAbstractItemView>
 #include <QIcon>
@@ -135,6 +136,7 @@ void frmMain::createControls()
 void frmMain::setUpWindow()
 {
     setObjectName(QStringLiteral("frmMain"));
+    installWindowRoles();
     setWindowTitle(platform::applicationTitle);
     setAccessibleDescription(QStringLiteral("Choose the folder, the delay and the options of a slideshow"));
     setWindowIcon(QIcon(QStringLiteral(":/icon.png")));

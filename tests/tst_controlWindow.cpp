@@ -1406,8 +1406,7 @@ void tst_controlWindow::accessibleNamesAndRoles_data()
                          const char *labelledBy = "") {
         QTest::addRow("%s %s", window, control) << window << control << int(role) << name << labelledBy;
     };
-    // Qt gives a plain top-level widget the role of a client area, and a framed one that of a border.
-    row("control", "frmMain", QAccessible::Client, "Zel Slideshow");
+    row("control", "frmMain", QAccessible::Window, "Zel Slideshow");
     row("control", "txtJump", QAccessible::EditableText, "Folder path");
     // On Linux a combo box's name is its current entry; what the list is for is its description.
     row("control", "Drive1", QAccessible::ComboBox, "c: [/]");
@@ -1427,7 +1426,7 @@ void tst_controlWindow::accessibleNamesAndRoles_data()
     row("control", "chkShowNum", QAccessible::CheckBox, "Show File Number");
     row("control", "chkShowHelp", QAccessible::CheckBox, "Show Help");
     row("control", "chkSubDirs", QAccessible::CheckBox, "Use Subdirectories");
-    row("progress", "Form2", QAccessible::Border, "Preparing the show");
+    row("progress", "Form2", QAccessible::Window, "Preparing the show");
     row("progress", "Label1", QAccessible::StaticText, "Progress message");
     row("progress", "progressBar1", QAccessible::ProgressBar, "Progress");
     row("progress", "Command1", QAccessible::Button, "Cancel");
@@ -1476,6 +1475,7 @@ void tst_controlWindow::accessibleDescriptionsFollowTheFolderAndThePicture()
         const QString shown = QFileInfo(QString(launcher.pictures()[show->picIndex]).replace(u'\\', u'/')).fileName();
         return QStringLiteral("%1, picture %2 of 3").arg(shown).arg(show->picIndex + 1);
     };
+    QCOMPARE(QAccessible::queryAccessibleInterface(show)->role(), QAccessible::Window);
     QCOMPARE(QAccessible::queryAccessibleInterface(show)->text(QAccessible::Description), described());
     QVERIFY(described().contains(QStringLiteral("picture 1 of 3")));
     show->Timer1_Timer();
