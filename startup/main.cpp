@@ -25,7 +25,6 @@
 #include <QTimer>
 
 #include <cstdio>
-
 #include <memory>
 #include <unistd.h>
 
@@ -117,7 +116,7 @@ int main(int argc, char *argv[])
     });
     splash->Form_Load();
     splash.reset(); // closed for good: its picture and window need not stay for the rest of the run
-    if (asks) // once the settings are restored, as the user's first input
+    if (asks && controlWindowLoaded) // once the settings are restored, as the user's first input
         QTimer::singleShot(0, controlWindow.get(), [&] {
             controlWindow->takeRequest(line.folder, line.start);
         });

@@ -3,8 +3,8 @@
 # error.
 declare -p asUser >/dev/null 2>&1 || asUser=()
 
-# run VARIABLE ARGUMENTS...: starts the program with arguments and puts its PID into VARIABLE.
-run() {
+# startWith VARIABLE ARGUMENTS...: starts the program with arguments and puts its PID into VARIABLE.
+startWith() {
     local variable=$1
     shift
     "${asUser[@]}" "$program" "$@" >>"$work/program.log" 2>&1 &
@@ -20,7 +20,7 @@ folderFromOutside() {
     "${asUser[@]}" "$program" --version | grep -qx 'zel-slideshow [0-9.]*' || fail "--version did not answer"
 
     # A picture's file:// address with --start: the show of its folder, with the saved options.
-    run pid --start "file://$work/pictures/show/a-wide.bmp"
+    startWith pid --start "file://$work/pictures/show/a-wide.bmp"
     waitFor showWindow "$pid" || fail "--start did not start the show: $(tail -3 "$work/program.log")"
     show=$(showWindow "$pid")
     xdotool key Escape
@@ -30,13 +30,13 @@ folderFromOutside() {
 
     # A later start with a folder hands it over and ends at once; the running program opens it.
     local later
-    run later "$work/pictures/one"
+    startWith later "$work/pictures/one"
     endsCleanly "$later" || fail "the later start did not end cleanly"
     focus "$control"
     settingsNow >/dev/null
     expectSetting Path "C:$(echo "$work/pictures/one" | tr / '\\')"
     # One that cannot be opened leaves the folder as it was, and the running program says so.
-    run later "$work/pictures/gone"
+    startWith later "$work/pictures/gone"
     endsCleanly "$later" || fail "the later start with a missing folder did not end cleanly"
     said() { grep -q "zel-slideshow: $work/pictures/gone: no such folder" "$work/program.log"; }
     waitFor said || fail "nothing said the folder could not be opened: $(tail -3 "$work/program.log")"
