@@ -12,8 +12,6 @@
 #include <X11/Xutil.h>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,35 +82,19 @@ void end(pid_t pid)
 }
 
 // Starts a command and returns the milliseconds until its picture is in the middle of the screen; exits on failure.
-double untilPicture(Display *display, QStringList command)
+double untilPicture(Display *display, const QStringList &command)
 {
-    std::vector<QByteArray> bytes;
-    for (const QString &part : command)
-        bytes.push_back(part.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &part : bytes)
-        argv.push_back(part.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const double start = bench::nowMs();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        std::exit(2);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    const double begun = bench::nowMs();
+    const pid_t pid = bench::start(command, true);
     const bool shown = waitUntil(
         [&] {
             return markerInMiddle(display);
         },
         20000);
-    const double elapsed = bench::nowMs() - start;
+    const double elapsed = bench::nowMs() - begun;
     end(pid);
     if (!shown) {
-        std::fprintf(stderr, "%s showed no picture within 20 s\n", argv[0]);
+        std::fprintf(stderr, "%s showed no picture within 20 s\n", qPrintable(command[0]));
         std::exit(2);
     }
     // The next start begins on a screen without the picture.
@@ -121,7 +103,7 @@ double untilPicture(Display *display, QStringList command)
                 return !markerInMiddle(display);
             },
             5000)) {
-        std::fprintf(stderr, "the picture of %s stayed on the screen\n", argv[0]);
+        std::fprintf(stderr, "the picture of %s stayed on the screen\n", qPrintable(command[0]));
         std::exit(2);
     }
     return elapsed;
