@@ -141,6 +141,7 @@ private slots:
     void requestedFolder();
     void laterStartHandsItsFolderOver_data();
     void laterStartHandsItsFolderOver();
+    void handOverLongerThanAnyPathIsDropped();
 
     // What assistive tools read
     void accessibleNamesAndRoles_data();
@@ -1389,6 +1390,28 @@ void tst_controlWindow::laterStartHandsItsFolderOver()
     }
     QVERIFY(t.messageBoxes.messages.isEmpty());
     QCOMPARE(t.programEnd.ends, 0);
+}
+
+// A request longer than any path is dropped unread, and the next one is still answered.
+void tst_controlWindow::handOverLongerThanAnyPathIsDropped()
+{
+    ControlWindowFixture launcher;
+    TestServices &t = launcher.t;
+    writeFiles(t, QStringLiteral("D:\\pics"), {"p1.jpg"});
+    QSignalSpy raised(&t.instanceLock, &platform::InstanceLock::activationRequested);
+    QSignalSpy handedOver(&t.instanceLock, &platform::InstanceLock::folderHandedOver);
+
+    platform::InstanceLock later(t.root.filePath(QStringLiteral("zel.lock")));
+    QVERIFY(later.previousInstanceRunning());
+    later.handOver(QString(10000, u'x'), true);
+    later.handOver(t.host(QStringLiteral("D:\\pics")), false);
+
+    QTRY_COMPARE(handedOver.size(), 1);
+    QCOMPARE(handedOver.first().at(0).toString(), t.host(QStringLiteral("D:\\pics")));
+    QCOMPARE(handedOver.first().at(1).toBool(), false);
+    QTRY_COMPARE(launcher.w.Dir1->path(), QStringLiteral("D:\\pics"));
+    QCOMPARE(raised.size(), 0);
+    QVERIFY(!launcher.w.showWindow());
 }
 
 void tst_controlWindow::accessibleNamesAndRoles_data()
