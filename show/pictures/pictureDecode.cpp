@@ -83,18 +83,32 @@ std::timed_mutex &fullSizeDecodes()
     return lock;
 }
 
-// What Qt's reader does with a JPEG's orientation: mirror or flip, then turn a quarter clockwise.
-QImage uprightImage(QImage image, QImageIOHandler::Transformations transformation)
+// An Exif orientation as Qt's reader applies it: mirror or flip, then turn a quarter clockwise.
+QImage uprightImage(QImage image, int orientation)
 {
-    if (transformation == QImageIOHandler::TransformationNone)
-        return image;
-    if (transformation == QImageIOHandler::TransformationRotate270)
+    switch (orientation) {
+    case 2:
+        return std::move(image).mirrored(true, false);
+    case 3:
+        return std::move(image).mirrored(true, true);
+    case 4:
+        return std::move(image).mirrored(false, true);
+    case 5: // flipped, then turned
+        return std::move(image).mirrored(false, true).transformed(QTransform().rotate(90));
+    case 6:
+        return image.transformed(QTransform().rotate(90));
+    case 7: // mirrored, then turned
+        return std::move(image).mirrored(true, false).transformed(QTransform().rotate(90));
+    case 8:
         return image.transformed(QTransform().rotate(270));
-    image = std::move(image).mirrored(
-        transformation & QImageIOHandler::TransformationMirror, transformation & QImageIOHandler::TransformationFlip);
-    if (transformation & QImageIOHandler::TransformationRotate90)
-        image = image.transformed(QTransform().rotate(90));
-    return image;
+    default:
+        return image;
+    }
+}
+
+bool turned(int orientation)
+{
+    return orientation >= 5;
 }
 
 } // namespace
@@ -131,16 +145,15 @@ PictureFile::PictureFile(const QByteArray &hostPath)
     if (check.refusal != Refusal::None || !file->seek(0))
         fail(ErrorNumber::InvalidPicture);
     kind = check.kind;
-    reader = std::make_unique<QImageReader>(file.get(), formatName(kind));
     if (kind == PictureKind::Jpeg) {
-        reader->setAutoTransform(true);
-        const QSize stored = reader->size();
-        if (stored.isEmpty() || area(stored) > pictureLimits::largestPicture)
+        jpeg = std::make_unique<JpegToSize>(int(file->handle()), fileIdentity.size);
+        const QSize stored = jpeg->storedSize();
+        if (!jpeg->ok() || stored.isEmpty() || area(stored) > pictureLimits::largestPicture)
             fail(ErrorNumber::InvalidPicture);
-        transformation = int(reader->transformation());
-        upright = !(transformation & QImageIOHandler::TransformationRotate90);
-        natural = upright ? stored : stored.transposed();
+        orientation = jpeg->orientation();
+        natural = turned(orientation) ? stored.transposed() : stored;
     } else {
+        reader = std::make_unique<QImageReader>(file.get(), formatName(kind));
         // Qt's GIF reader would walk every frame to answer the size: the header's is the one it decodes into.
         natural = check.size;
     }
@@ -162,19 +175,13 @@ const FileIdentity &PictureFile::identity() const
 
 QImage PictureFile::decode(QSize target)
 {
-    if (!reader || target.isEmpty())
+    if ((!reader && !jpeg) || target.isEmpty())
         fail(ErrorNumber::InvalidPicture);
     QImage image;
-    const bool shrunk = target.width() <= natural.width() && target.height() <= natural.height();
-    std::optional<QImage> direct;
-    if (kind == PictureKind::Jpeg && shrunk)
-        direct = decodeJpegToSize(int(file->handle()), upright ? target : target.transposed());
-    if (direct) {
-        image = uprightImage(std::move(*direct), QImageIOHandler::Transformations(transformation));
-    } else if (kind == PictureKind::Jpeg) {
-        if (target != natural)
-            reader->setScaledSize(upright ? target : target.transposed());
-        image = reader->read();
+    if (jpeg) {
+        // Decoded no larger than stored; a target beyond it in either direction is reached by scaling afterwards.
+        const QSize storedTarget = turned(orientation) ? target.transposed() : target;
+        image = uprightImage(jpeg->decode(storedTarget.boundedTo(jpeg->storedSize())), orientation);
     } else {
         std::unique_lock<std::timed_mutex> fullSize(fullSizeDecodes(), std::defer_lock);
         if (area(natural) > area(target) && !fullSize.try_lock_for(decodeTimeLimit))
@@ -183,6 +190,7 @@ QImage PictureFile::decode(QSize target)
         if (!image.isNull() && image.size() != target)
             image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); // the whole one goes
     }
+    jpeg.reset();
     reader.reset();
     file.reset();
     if (image.isNull())

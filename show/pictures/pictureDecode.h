@@ -20,6 +20,8 @@ class QImageReader;
 namespace pictures
 {
 
+class JpegToSize;
+
 /// A file as one stat tells it apart: a picture prepared from it is still good while all of these hold.
 struct FileIdentity {
     quint64 device = 0;
@@ -88,20 +90,20 @@ public:
     [[nodiscard]] QSize naturalSize() const;
     [[nodiscard]] const FileIdentity &identity() const;
 
-    /// Decodes the picture at target (device pixels, upright) and closes the file; once only. A colour JPEG no
-    /// smaller than target is decoded straight to it (the library's own scaling, then the rows brought to target as
-    /// they come); other JPEGs by the library's scaling close to target; a larger GIF or BMP is decoded whole and
-    /// brought to target at once, one such decode at a time. Throws RuntimeError (InvalidPicture).
+    /// Decodes the picture at target (device pixels, upright) and closes the file; once only. A JPEG is decoded
+    /// straight to target (the library's own scaling, then the rows brought to target as they come); a larger GIF
+    /// or BMP is decoded whole and brought to target at once, one such decode at a time. Throws RuntimeError
+    /// (InvalidPicture).
     [[nodiscard]] QImage decode(QSize target);
 
 private:
     std::unique_ptr<QFile> file;
     std::unique_ptr<QImageReader> reader;
+    std::unique_ptr<JpegToSize> jpeg;
     PictureKind kind = PictureKind::Unknown;
     FileIdentity fileIdentity;
     QSize natural;
-    bool upright = true;
-    int transformation = 0; ///< QImageIOHandler::Transformations that make the stored picture upright
+    int orientation = 1; ///< the Exif orientation that makes the stored picture upright, 1 to 8
 };
 
 } // namespace pictures
