@@ -66,6 +66,25 @@ QByteArray behindSegments(int count)
     return out.append(jpeg.mid(2));
 }
 
+// A run-length encoded BMP of any size in a few bytes: it ends at once, so every pixel is the palette's first colour.
+QByteArray runLengthBmp(QSize size, int bits)
+{
+    const int entries = 1 << bits;
+    QByteArray out("BM");
+    putLe(out, 0, 4);
+    putLe(out, 0, 4);
+    putLe(out, quint32(54 + 4 * entries), 4);
+    putLe(out, 40, 4);
+    putLe(out, quint32(size.width()), 4);
+    putLe(out, quint32(size.height()), 4);
+    putLe(out, 1, 2);
+    putLe(out, quint32(bits), 2);
+    putLe(out, bits == 8 ? 1 : 2, 4);
+    out.append(QByteArray(20, '\0'));
+    out.append(QByteArray("\x30\x60\x90\x00", 4)).append(QByteArray(4 * (entries - 1), '\xFF'));
+    return out.append(QByteArray("\x00\x01", 2)); // the end of the picture
+}
+
 QSize fitted(QSize natural)
 {
     return natural.width() <= 800 && natural.height() <= 600 ? natural : natural.scaled(800, 600, Qt::KeepAspectRatio);
@@ -101,6 +120,18 @@ private slots:
         }) << u"jpg"_qs << false << 32;
         QTest::newRow("progressive photo of 96 megapixels: 288 MB of coefficients")
             << photo(QSize(12000, 8000), true) << u"jpg"_qs << true << 400;
+        QTest::newRow("RLE8 BMP claiming 16384x16384") << bytesOf([] {
+            return runLengthBmp(QSize(16384, 16384), 8);
+        }) << u"bmp"_qs << true << 16;
+        QTest::newRow("RLE4 BMP claiming 16384x16384") << bytesOf([] {
+            return runLengthBmp(QSize(16384, 16384), 4);
+        }) << u"bmp"_qs << true << 16;
+        QTest::newRow("GIF whose 1x1 frame sits at 16000,16000") << bytesOf([] {
+            return gifBytes({.screen = QSize(0, 0),
+                .frame = QRect(16000, 16000, 1, 1),
+                .palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)},
+                .indices = "\x01"});
+        }) << u"gif"_qs << true << 16;
         QTest::newRow("640x480 JPEG behind 20 MB of comment and APP1 segments") << bytesOf([] {
             return behindSegments(320);
         }) << u"jpg"_qs << true << 10;
@@ -118,7 +149,10 @@ private slots:
         QSize natural;
         const ChildRun run = runInChild([&path] {
             const pictures::DecodedPicture picture = pictures::decodePicture(QFile::encodeName(path), fitted);
-            return picture.ok() && picture.image.size() == fitted(picture.natural);
+            // A BMP that ends at once shows its first colour; a GIF its black background.
+            const QRgb corner = path.endsWith(u"bmp"_qs) ? qRgb(0x90, 0x60, 0x30) : qRgb(0, 0, 0);
+            return picture.ok() && picture.image.size() == fitted(picture.natural)
+                && (path.endsWith(u"jpg"_qs) || picture.image.pixel(0, 0) == corner);
         });
         QFile::remove(path);
         qInfo("%s a file of %lld bytes; peak memory %.1f MB above the start",

@@ -278,6 +278,21 @@ private slots:
         QCOMPARE(image, imageOf(expected));
     }
 
+    // A picture of the largest size shrunk to a few pixels keeps its level: the fixed-point average stays exact.
+    void largestPictureKeepsItsLevel()
+    {
+        const QSize source(16384, 16384);
+        pictures::RowShrinker shrinker(source, QSize(3, 2));
+        const QByteArray row(3 * source.width(), char(144));
+        for (int y = 0; y < source.height(); ++y)
+            shrinker.addRow(reinterpret_cast<const uchar *>(row.constData()));
+        const QImage image = shrinker.takeImage();
+        QCOMPARE(image.size(), QSize(3, 2));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                QCOMPARE(image.pixel(x, y), qRgb(144, 144, 144));
+    }
+
     void rowsMissing()
     {
         pictures::RowShrinker shrinker(QSize(4, 4), QSize(2, 2));

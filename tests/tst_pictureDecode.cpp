@@ -620,8 +620,8 @@ private slots:
         QVERIFY(QFile::remove(QFile::decodeName(path)));
     }
 
-    // Pictures over Qt's own allocation limit (128 MiB decoded) and within ours are shown, decoded whole once and
-    // brought to the fitted size. Sizes chosen for least I/O: a 16-bit BMP decodes to four bytes a pixel, and a GIF
+    // Pictures over Qt's own allocation limit (128 MiB decoded) and within ours are shown, decoded row by row into
+    // the fitted size. Sizes chosen for least I/O: a 16-bit BMP decodes to four bytes a pixel, and a GIF
     // decodes into its whole logical screen however small its frame.
     void largePicturesDecode_data()
     {

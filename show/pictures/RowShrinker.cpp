@@ -114,12 +114,15 @@ void RowShrinker::writeRow(int y)
     if (y < 0 || y >= target.height())
         return;
     // Every target pixel's weights add up to the source's width times its height: the average is the sum times
-    // the reciprocal of that, in 32-bit fixed point (a division per channel would cost more than the rest).
+    // the reciprocal of that, in 48-bit fixed point (a division per channel would cost more than the rest). The
+    // whole is below 2^28 (the pixel cap) and a sum at most 255 times it, so the product stays below 2^57, and the
+    // reciprocal is exact to far under half a level even for a whole picture shrunk to one pixel.
     const quint64 whole = quint64(source.width()) * quint64(source.height());
     const quint64 half = whole / 2;
-    const quint64 reciprocal = (quint64(1) << 32) / whole + 1;
+    constexpr int fraction = 48;
+    const quint64 reciprocal = (quint64(1) << fraction) / whole + 1;
     const auto average = [half, reciprocal](quint64 sum) {
-        return int(qMin<quint64>(255, ((sum + half) * reciprocal) >> 32));
+        return int(qMin<quint64>(255, ((sum + half) * reciprocal) >> fraction));
     };
     // Each target pixel sums its own source columns in registers: no two source pixels write the same memory.
     const quint32 *weight = columnWeights.data();

@@ -10,6 +10,22 @@
 namespace pictures
 {
 
+/// A colour table of up to 256 entries as blue, green, red; entries not given are black.
+struct Palette {
+    uchar bgr[256 * 3] = {};
+
+    /// Writes count pixels of the given indices as blue, green, red.
+    void paint(const uchar *indices, int count, uchar *out) const
+    {
+        for (int i = 0; i < count; ++i, out += 3) {
+            const uchar *colour = bgr + 3 * indices[i];
+            out[0] = colour[0];
+            out[1] = colour[1];
+            out[2] = colour[2];
+        }
+    }
+};
+
 /// Brings rows of width sourceWidth (three bytes a pixel: blue, green, red) to an image of target size one
 /// row at a time, by the average of the area each target pixel covers: only the target image and two rows of sums
 /// are held, never the whole source. Target no larger than the source in either direction.

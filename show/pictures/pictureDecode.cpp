@@ -1,10 +1,13 @@
 // Opening, checking and decoding a picture file at its shown size: the file's kind picks the decoder.
 #include "pictureDecode.h"
 
+#include "bmpToSize.h"
+#include "gifToSize.h"
 #include "jpegToSize.h"
 
 #include <QFile>
 #include <QImageReader>
+#include <QTransform>
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -55,32 +58,9 @@ std::unique_ptr<QFile> openRegularFile(const QByteArray &hostPath, FileIdentity 
     return file;
 }
 
-QByteArray formatName(PictureKind kind)
-{
-    switch (kind) {
-    case PictureKind::Jpeg:
-        return QByteArrayLiteral("jpeg");
-    case PictureKind::Gif:
-        return QByteArrayLiteral("gif");
-    case PictureKind::Bmp:
-        return QByteArrayLiteral("bmp");
-    case PictureKind::Unknown:
-        break;
-    }
-    return {};
-}
-
 qint64 area(QSize size)
 {
     return qint64(size.width()) * size.height();
-}
-
-// A GIF or BMP larger than its target is decoded whole before it is scaled down: one at a time, so that two
-// workers never hold two full-size pictures (up to a gigabyte each) at once.
-std::timed_mutex &fullSizeDecodes()
-{
-    static std::timed_mutex lock;
-    return lock;
 }
 
 // An Exif orientation as Qt's reader applies it: mirror or flip, then turn a quarter clockwise.
@@ -153,9 +133,7 @@ PictureFile::PictureFile(const QByteArray &hostPath)
         orientation = jpeg->orientation();
         natural = turned(orientation) ? stored.transposed() : stored;
     } else {
-        reader = std::make_unique<QImageReader>(file.get(), formatName(kind));
-        // Qt's GIF reader would walk every frame to answer the size: the header's is the one it decodes into.
-        natural = check.size;
+        natural = check.size; // the logical screen of a GIF, grown to its first frame when it says zero
     }
     if (natural.isEmpty())
         fail(ErrorNumber::InvalidPicture);
@@ -175,23 +153,18 @@ const FileIdentity &PictureFile::identity() const
 
 QImage PictureFile::decode(QSize target)
 {
-    if ((!reader && !jpeg) || target.isEmpty())
+    if (!file || target.isEmpty())
         fail(ErrorNumber::InvalidPicture);
+    // Decoded no larger than stored; a target beyond it in either direction is reached by scaling afterwards.
     QImage image;
-    if (jpeg) {
-        // Decoded no larger than stored; a target beyond it in either direction is reached by scaling afterwards.
+    if (kind == PictureKind::Jpeg) {
         const QSize storedTarget = turned(orientation) ? target.transposed() : target;
         image = uprightImage(jpeg->decode(storedTarget.boundedTo(jpeg->storedSize())), orientation);
-    } else {
-        std::unique_lock<std::timed_mutex> fullSize(fullSizeDecodes(), std::defer_lock);
-        if (area(natural) > area(target) && !fullSize.try_lock_for(decodeTimeLimit))
-            fail(ErrorNumber::InvalidPicture);
-        image = reader->read();
-        if (!image.isNull() && image.size() != target)
-            image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); // the whole one goes
+    } else if (file->seek(0)) {
+        const QSize shrunk = target.boundedTo(natural);
+        image = kind == PictureKind::Bmp ? decodeBmpToSize(*file, shrunk) : decodeGifToSize(*file, shrunk);
     }
     jpeg.reset();
-    reader.reset();
     file.reset();
     if (image.isNull())
         fail(ErrorNumber::InvalidPicture);

@@ -15,7 +15,6 @@
 #include <optional>
 
 class QFile;
-class QImageReader;
 
 namespace pictures
 {
@@ -60,9 +59,9 @@ struct DecodedPicture {
     }
 };
 
-/// Opens, checks and decodes the picture at hostPath at the size targetFor gives for its natural size. Safe on
-/// any thread: it touches no widget and no shared state but the lock that lets one full-size GIF or BMP decode
-/// run at a time. Never throws.
+/// Opens, checks and decodes the picture at hostPath at the size targetFor gives for its natural size, row by row:
+/// no picture is ever held at its full size. Safe on any thread: it touches no widget and no shared state. Never
+/// throws.
 [[nodiscard]] DecodedPicture decodePicture(const QByteArray &hostPath, const TargetSize &targetFor);
 
 /// The run-time error a picture failure raises to the caller.
@@ -90,15 +89,13 @@ public:
     [[nodiscard]] QSize naturalSize() const;
     [[nodiscard]] const FileIdentity &identity() const;
 
-    /// Decodes the picture at target (device pixels, upright) and closes the file; once only. A JPEG is decoded
-    /// straight to target (the library's own scaling, then the rows brought to target as they come); a larger GIF
-    /// or BMP is decoded whole and brought to target at once, one such decode at a time. Throws RuntimeError
-    /// (InvalidPicture).
+    /// Decodes the picture at target (device pixels, upright) and closes the file; once only. Every kind is decoded
+    /// row by row straight to target (a JPEG through the library's own scaling first), the rows brought to target as
+    /// they come by the row shrinker. Throws RuntimeError (InvalidPicture).
     [[nodiscard]] QImage decode(QSize target);
 
 private:
     std::unique_ptr<QFile> file;
-    std::unique_ptr<QImageReader> reader;
     std::unique_ptr<JpegToSize> jpeg;
     PictureKind kind = PictureKind::Unknown;
     FileIdentity fileIdentity;

@@ -316,3 +316,82 @@ ChildRun runInChild(const std::function<bool()> &work)
     run.peakGrowthKiB = run.exited ? report[1] : -1;
     return run;
 }
+
+namespace
+{
+
+// The GIF LZW encoder: a code for the longest string already in the table, then the string and its next byte
+// added, the code width growing with the table; once it holds 4096 codes it is kept as it is.
+QByteArray lzw(const QByteArray &indices, int minimumSize)
+{
+    const int clear = 1 << minimumSize;
+    std::vector<int> table(size_t(4096) * 256, -1); // (prefix code, next byte) -> code
+    LsbBitWriter bits;
+    int size = minimumSize + 1, next = clear + 2;
+    bits.put(clear, size);
+    int prefix = -1;
+    for (const char c : indices) {
+        const int byte = uchar(c);
+        if (prefix < 0) {
+            prefix = byte;
+            continue;
+        }
+        const int known = table[size_t(prefix) * 256 + size_t(byte)];
+        if (known >= 0) {
+            prefix = known;
+            continue;
+        }
+        bits.put(prefix, size);
+        if (next < 4096) {
+            table[size_t(prefix) * 256 + size_t(byte)] = next;
+            if (next++ == (1 << size) && size < 12)
+                ++size;
+        }
+        prefix = byte;
+    }
+    if (prefix >= 0)
+        bits.put(prefix, size);
+    bits.put(clear + 1, size);
+    return bits.finish();
+}
+
+} // namespace
+
+QByteArray gifBytes(const GifSpec &spec)
+{
+    QByteArray out("GIF89a");
+    putWord(out, spec.screen.width());
+    putWord(out, spec.screen.height());
+    int depth = 1;
+    while ((2 << (depth - 1)) < spec.palette.size())
+        ++depth;
+    out.append(char(0x80 | (depth - 1))).append(char(spec.background)).append('\0');
+    for (int i = 0; i < (2 << (depth - 1)); ++i) {
+        const QRgb colour = spec.palette.value(i);
+        out.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
+    }
+    if (spec.transparent >= 0)
+        out.append(QByteArray("\x21\xF9\x04\x01\x00\x00", 6)).append(char(spec.transparent)).append('\0');
+    out.append(',');
+    putWord(out, spec.frame.x());
+    putWord(out, spec.frame.y());
+    putWord(out, spec.frame.width());
+    putWord(out, spec.frame.height());
+    out.append(char(spec.interlaced ? 0x40 : 0));
+    // An interlaced frame stores its rows in four passes: every eighth from 0, every eighth from 4, every fourth
+    // from 2, every second from 1.
+    QByteArray stored;
+    const int w = spec.frame.width();
+    for (const auto &[start, step] : spec.interlaced ? QList<std::pair<int, int>>{{0, 8}, {4, 8}, {2, 4}, {1, 2}}
+                                                     : QList<std::pair<int, int>>{{0, 1}})
+        for (int y = start; y < spec.frame.height(); y += step)
+            stored.append(spec.indices.mid(qsizetype(y) * w, w));
+    const int minimumSize = qMax(2, depth);
+    out.append(char(minimumSize));
+    const QByteArray data = lzw(stored, minimumSize);
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        out.append(char(block.size())).append(block);
+    }
+    return out.append('\0').append(';');
+}

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QColor>
 #include <QList>
+#include <QRect>
+#include <QRgb>
 #include <QSize>
 #include <QString>
 
@@ -65,3 +67,16 @@ struct ChildRun {
 
 /// Runs work in a forked child process and reports its peak memory. The child runs only work, then ends at once.
 [[nodiscard]] ChildRun runInChild(const std::function<bool()> &work);
+
+/// A GIF of our own making, compressed with real LZW codes (growing to 12 bits, the table full and kept).
+struct GifSpec {
+    QSize screen = {}; ///< the logical screen; zero to let the frame decide
+    QRect frame = {}; ///< where the first frame sits
+    QList<QRgb> palette = {}; ///< the global table (2, 4, ... 256 entries)
+    QByteArray indices = {}; ///< the frame's pixels, its rows top first
+    bool interlaced = false;
+    int transparent = -1;
+    int background = 0;
+};
+
+[[nodiscard]] QByteArray gifBytes(const GifSpec &spec);
