@@ -132,6 +132,13 @@ private slots:
                 .palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)},
                 .indices = "\x01"});
         }) << u"gif"_qs << true << 16;
+        QTest::newRow("interlaced GIF frame of 16000x16000 in a few bytes") << bytesOf([] {
+            return gifBytes({.screen = QSize(16000, 16000),
+                .frame = QRect(0, 0, 16000, 16000),
+                .palette = {qRgb(0, 0, 0), qRgb(255, 255, 255)},
+                .indices = QByteArray(64, '\0'),
+                .interlaced = true});
+        }) << u"gif"_qs << true << 48; // its rows are held as indices: the sanitizer's shadow of them is 32 MB
         QTest::newRow("640x480 JPEG behind 20 MB of comment and APP1 segments") << bytesOf([] {
             return behindSegments(320);
         }) << u"jpg"_qs << true << 10;

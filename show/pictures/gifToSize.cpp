@@ -6,6 +6,8 @@
 #include "RowShrinker.h"
 #include "pictureLimits.h"
 
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -258,8 +260,13 @@ QImage decodeGifToSize(QIODevice &device, QSize target)
     SubBlocks data(in);
     // Rows of the frame's width; an interlaced frame keeps the rows that can show until the last pass.
     const int frameWidth = frame->area.width();
-    const int kept = frame->interlaced ? qMax(0, visible.bottom() + 1 - frame->area.top()) : 1;
-    std::vector<uchar> rows(size_t(frameWidth) * size_t(kept), 0);
+    const int keptRows = qMax(1, frame->interlaced ? visible.bottom() + 1 - frame->area.top() : 1);
+    // calloc: a large block comes as fresh zero pages, so rows the data never reach cost no memory.
+    const std::unique_ptr<uchar, decltype(&std::free)> kept(
+        static_cast<uchar *>(std::calloc(size_t(frameWidth) * size_t(keptRows), 1)), &std::free);
+    uchar *rows = kept.get();
+    if (!rows)
+        return {};
     qint64 decoded = 0;
     const qint64 total = qint64(frameWidth) * frame->area.height();
     const bool read = decodeLzw(data, minimumSize, [&](int index) {
@@ -267,16 +274,16 @@ QImage decodeGifToSize(QIODevice &device, QSize target)
             return;
         const int row = int(decoded / frameWidth);
         const int y = frame->interlaced ? interlacedRow(row, frame->area.height()) : 0;
-        if (y < kept)
+        if (y < keptRows)
             rows[size_t(y) * size_t(frameWidth) + size_t(decoded % frameWidth)] = uchar(index);
         if (++decoded % frameWidth == 0 && !frame->interlaced)
-            compositor.frameRow(row, rows.data());
+            compositor.frameRow(row, rows);
     });
     if (!read)
         return {};
     if (frame->interlaced)
-        for (int y = 0; y < kept; ++y)
-            compositor.frameRow(y, rows.data() + size_t(y) * size_t(frameWidth));
+        for (int y = 0; y < keptRows; ++y)
+            compositor.frameRow(y, rows + size_t(y) * size_t(frameWidth));
     compositor.backgroundUpTo(screen.height());
     return shrinker.takeImage();
 }
