@@ -205,6 +205,10 @@ private slots:
             return bmp({.width = 8, .height = 2, .bits = 4, .compression = 2},
                 QByteArray("\x08\x12\x00\x00\x00\x05\x30\x12\x30\x00\x03\x11\x00\x01", 14));
         });
+        // Large enough that the shrinker sums its rows on a thread of its own.
+        QTest::newRow("BMP 24-bit of 4.6 megapixels, shrunk") << Maker([] {
+            return bmp({.width = 2700, .height = 1700});
+        }) << 0.3;
         add("GIF filling its screen, codes up to 12 bits", [] {
             return gif(QSize(160, 120), QRect(0, 0, 160, 120), false, -1);
         });

@@ -4,6 +4,11 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace pictures
 {
@@ -17,6 +22,111 @@ constexpr int blueByte = 0, greenByte = 1, redByte = 2;
 
 } // namespace
 
+// Rows handed to a thread that sums them, a batch at a time: the decoder's thread decodes the next rows meanwhile.
+// A few batches at most are in flight, so the rows held stay a small multiple of one row.
+class RowShrinker::Pipeline
+{
+public:
+    Pipeline(RowShrinker &owner, size_t rowBytes)
+        : shrinker(owner)
+        , bytes(rowBytes)
+        , worker([this] {
+            sumBatches();
+        })
+    {
+    }
+    ~Pipeline()
+    {
+        finish();
+    }
+
+    void push(const uchar *row)
+    {
+        if (filling.empty())
+            filling = takeSpare();
+        filling.insert(filling.end(), row, row + bytes);
+        if (filling.size() == batchRows * bytes)
+            hand(std::move(filling));
+    }
+
+    /// Waits until every row handed over has been summed.
+    void finish()
+    {
+        if (!worker.joinable())
+            return;
+        if (!filling.empty())
+            hand(std::move(filling));
+        {
+            const std::lock_guard lock(mutex);
+            ended = true;
+        }
+        changed.notify_all();
+        worker.join();
+    }
+
+private:
+    static constexpr size_t batchRows = 32;
+    static constexpr size_t mostBatches = 4;
+
+    std::vector<uchar> takeSpare()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] {
+            return full.size() < mostBatches;
+        });
+        std::vector<uchar> batch;
+        if (!spare.empty()) {
+            batch = std::move(spare.back());
+            spare.pop_back();
+        }
+        batch.clear();
+        batch.reserve(batchRows * bytes);
+        return batch;
+    }
+
+    void hand(std::vector<uchar> batch)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            full.push_back(std::move(batch));
+        }
+        changed.notify_all();
+        filling.clear();
+    }
+
+    void sumBatches()
+    {
+        for (;;) {
+            std::vector<uchar> batch;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [this] {
+                    return !full.empty() || ended;
+                });
+                if (full.empty())
+                    return;
+                batch = std::move(full.front());
+                full.pop_front();
+            }
+            changed.notify_all();
+            for (size_t at = 0; at < batch.size(); at += bytes)
+                shrinker.sumRow(batch.data() + at);
+            const std::lock_guard lock(mutex);
+            spare.push_back(std::move(batch));
+        }
+    }
+
+    RowShrinker &shrinker;
+    const size_t bytes;
+    std::vector<uchar> filling;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<uchar>> full;
+    std::vector<std::vector<uchar>> spare;
+    bool ended = false;
+    std::thread worker; ///< last: it starts once everything it uses is made
+};
+
 RowShrinker::RowShrinker(QSize sourceSize, QSize targetSize)
     : source(sourceSize)
     , target(targetSize)
@@ -26,7 +136,17 @@ RowShrinker::RowShrinker(QSize sourceSize, QSize targetSize)
     , next(size_t(qMax(0, sourceSize.width())) * pixelBytes)
 {
     spanColumns();
+    // Below a few megapixels the sums cost less than handing the rows over.
+    constexpr qint64 pipelinedPixels = 4'000'000;
+    if (!image.isNull() && qint64(source.width()) * source.height() >= pipelinedPixels) {
+        try {
+            pipeline = std::make_unique<Pipeline>(*this, size_t(source.width()) * pixelBytes);
+        } catch (const std::system_error &) { // no thread to be had: summed as added
+        }
+    }
 }
+
+RowShrinker::~RowShrinker() = default;
 
 // Source pixel i covers [i * target, (i + 1) * target) and target pixel x covers [x * source, (x + 1) * source) on
 // a line of source * target units: with target no larger than source, a source pixel falls into one target pixel
@@ -83,6 +203,14 @@ void RowShrinker::spanColumns()
 }
 
 void RowShrinker::addRow(const uchar *row)
+{
+    if (pipeline)
+        pipeline->push(row);
+    else
+        sumRow(row);
+}
+
+void RowShrinker::sumRow(const uchar *row)
 {
     if (image.isNull() || sourceRow >= source.height())
         return;
@@ -154,6 +282,8 @@ void RowShrinker::writeRow(int y)
 
 QImage RowShrinker::takeImage()
 {
+    if (pipeline)
+        pipeline->finish();
     if (sourceRow < source.height())
         return {};
     return std::move(image);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <memory>
 #include <vector>
 
 namespace pictures
@@ -33,8 +34,12 @@ class RowShrinker
 {
 public:
     RowShrinker(QSize source, QSize target);
+    ~RowShrinker();
+    RowShrinker(const RowShrinker &) = delete;
+    RowShrinker &operator=(const RowShrinker &) = delete;
 
-    /// Adds the next source row; source.height() rows in all.
+    /// Adds the next source row; source.height() rows in all. For a large source the rows are summed on a thread
+    /// of the shrinker's own, in batches, while the caller decodes the next ones.
     void addRow(const uchar *row);
 
     /// The image once every row has been added; null if it could not be allocated or rows are missing.
@@ -53,7 +58,11 @@ private:
         int count;
     };
     void spanColumns();
+    void sumRow(const uchar *row);
     void writeRow(int y);
+
+    class Pipeline;
+    std::unique_ptr<Pipeline> pipeline; ///< the thread that sums, for a large source; null: summed as added
 
     QSize source;
     QSize target;
