@@ -12,8 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 namespace bench
 {
 
@@ -32,7 +30,7 @@ qint64 statusKilobytes(const char *field)
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').front().toLongLong();
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').front().toLongLong();
     }
     return -1;
 }

@@ -1,3 +1,4 @@
+// The control window's eight start-up values, restored from and saved to the settings store.
 #include "startupSettings.h"
 
 #include "platform/RuntimeError.h"

@@ -1,3 +1,4 @@
+// The control window's eight start-up values over the settings store.
 #pragma once
 
 #include "platform/settings/iniText.h"

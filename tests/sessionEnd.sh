@@ -3,17 +3,7 @@
 # SIGINT each save the settings ("Remember Settings" is checked at a first start) as Exit does, and end with status 0;
 # a second signal while it ends cuts nothing.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/support/xserver.sh"
-program=$1
-startWork
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-startXServer "$work" 1280x800 || fail "no X server"
-
+source "$(dirname "${BASH_SOURCE[0]}")/support/programOnX.sh" "$1"
 
 # One run in a home of its own: a first start, ended by the signals given; then the status and the file.
 endBy() {

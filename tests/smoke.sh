@@ -2,21 +2,7 @@
 # Starts the real program on a private X server, as a user would: the control window appears, Escape ends the
 # program cleanly, a second start is refused while the first runs, and a killed instance does not block the next.
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/support/xserver.sh"
-program=$1
-startWork
-
-fail() {
-    echo "FAIL: $*"
-    xwininfo -root -tree 2>/dev/null | grep -E '"' | head -20
-    local log
-    for log in "$work"/*.log; do
-        [ -s "$log" ] && { echo "== $(basename "$log")"; tail -40 "$log"; }
-    done
-    exit 1
-}
-
-startXServer "$work" 1280x800 || fail "no X server"
+source "$(dirname "${BASH_SOURCE[0]}")/support/programOnX.sh" "$1"
 
 press() { xdotool windowfocus --sync "$1" && xdotool key "$2"; }
 endsCleanly() { local code=0; wait "$1" || code=$?; [ "$code" = 0 ] || echo "exit code $code"; [ "$code" = 0 ]; }

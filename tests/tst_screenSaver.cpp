@@ -1,3 +1,4 @@
+// The screen saver's inhibitions against stand-in D-Bus services on a private bus, and their fallbacks.
 #include "TestServices.h"
 #include "platform/session/ScreenSaver.h"
 

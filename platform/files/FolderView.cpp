@@ -1,3 +1,4 @@
+// One folder read into memory: its names and type bits, their name order, and the wildcard match of names.
 #include "FolderView.h"
 
 #include "FileSystem.h"
@@ -86,13 +87,13 @@ QChar foldedAt(QLatin1StringView name, qsizetype i)
     return QChar(QLatin1Char(asciiLower(name[i].toLatin1())));
 }
 
+} // namespace
+
 bool caseBlindLess(const QString &a, const QString &b)
 {
     const int order = a.compare(b, Qt::CaseInsensitive);
     return order != 0 ? order < 0 : a < b;
 }
-
-} // namespace
 
 bool isReadOnly(const struct stat &info)
 {
@@ -183,7 +184,7 @@ std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield
     if (struct stat info = {}; fstat(folderFd, &info) == 0)
         view->stamp = stampOf(info);
     view->entries.reserve(64);
-    view->names.reserve(64 * 16);
+    view->names.reserve(std::size_t(64) * 16);
     const uid_t user = geteuid();
     std::size_t sinceYield = 0;
     while (const dirent *entry = readdir(folder.get())) {

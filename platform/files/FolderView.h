@@ -1,3 +1,4 @@
+// One folder as read from disk, shared by every enumeration and count of it, and the wildcard patterns they match.
 #pragma once
 
 #include <QByteArray>
@@ -16,6 +17,9 @@ namespace platform
 {
 
 class Yield;
+
+/// The order of names in listings: ignoring case, the exact text breaking ties.
+[[nodiscard]] bool caseBlindLess(const QString &a, const QString &b);
 
 /// Whether this process may not write to the entry the information describes.
 [[nodiscard]] bool isReadOnly(const struct stat &info);
@@ -64,7 +68,7 @@ public:
     /// The whole attribute value (type bits and read-only) as it was when read; known for folders read for a
     /// walk only.
     [[nodiscard]] std::optional<int> attributes(std::size_t entry) const;
-    [[nodiscard]] bool nameIs(std::size_t entry, QStringView name) const;
+    [[nodiscard]] bool nameIs(std::size_t entry, QStringView text) const;
     [[nodiscard]] bool matches(std::size_t entry, const WildcardPattern &pattern) const;
     /// "." or "..".
     [[nodiscard]] bool isDotEntry(std::size_t entry) const;

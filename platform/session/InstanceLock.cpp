@@ -1,3 +1,4 @@
+// One running instance per user and settings folder, held as a name in the abstract socket namespace.
 #include "InstanceLock.h"
 
 #include <QCryptographicHash>

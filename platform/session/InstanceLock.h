@@ -1,3 +1,4 @@
+// The instance lock: whether another instance runs, and asking it to come forward.
 #pragma once
 
 #include <QObject>

@@ -1,3 +1,4 @@
+// The program-wide mouse pointer, handed to the window system once the event loop runs.
 #include "MousePointer.h"
 
 #include <QCursor>

@@ -1,3 +1,4 @@
+// The program-wide mouse pointer (default or hourglass).
 #pragma once
 
 #include <QObject>
@@ -16,7 +17,7 @@ enum class Pointer {
 class MousePointer
 {
 public:
-    void set(Pointer pointer);
+    void set(Pointer value);
     [[nodiscard]] Pointer current() const;
 
 private:

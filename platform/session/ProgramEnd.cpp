@@ -1,3 +1,4 @@
+// The program's immediate end: the last clean-up, then out of the process without Qt's tear-down.
 #include "ProgramEnd.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The program's immediate end, a seam that tests replace.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// The real screen the windows stand on and its twips per pixel.
 #include "Screen.h"
 
 #include <QGuiApplication>
@@ -45,6 +46,12 @@ QRect QtScreen::geometry() const
 {
     const QScreen *screen = current();
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+qreal QtScreen::devicePixelRatio() const
+{
+    const QScreen *screen = current();
+    return screen ? screen->devicePixelRatio() : 1.0;
 }
 
 } // namespace platform

@@ -1,3 +1,4 @@
+// Keeping the screen on during a show through the desktop's D-Bus services, the portal and the window system.
 #include "ScreenSaver.h"
 
 #include "WaylandIdleInhibitor.h"
@@ -5,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QGuiApplication>
@@ -41,19 +43,46 @@ QString portalWindowName(QWindow *window)
     return {};
 }
 
+QDBusMessage portalInhibitCall(QWindow *showWindow)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService,
+        QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Inhibit"),
+        QStringLiteral("Inhibit"));
+    call.setAutoStartService(false);
+    return call << portalWindowName(showWindow) << portalIdleFlag << QVariantMap{{QStringLiteral("reason"), reason}};
+}
+
+// The portal's handle is a request object; closing it ends the inhibition.
+QDBusMessage portalCloseCall(const QVariant &request)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService,
+        request.value<QDBusObjectPath>().path(),
+        QStringLiteral("org.freedesktop.portal.Request"),
+        QStringLiteral("Close"));
+    call.setAutoStartService(false);
+    return call;
+}
+
 } // namespace
 
-DBusScreenSaver::DBusScreenSaver(std::function<void()> noService)
-    : unanswered(std::move(noService))
+DBusInhibition::DBusInhibition(std::function<QDBusMessage(QWindow *)> requestFor,
+    QString signature,
+    std::function<QDBusMessage(const QVariant &)> giveBackFor,
+    std::function<void()> noService)
+    : request(std::move(requestFor))
+    , handleSignature(std::move(signature))
+    , endMessage(std::move(giveBackFor))
+    , unanswered(std::move(noService))
 {
 }
 
-DBusScreenSaver::~DBusScreenSaver()
+DBusInhibition::~DBusInhibition()
 {
-    release();
+    giveBack();
 }
 
-void DBusScreenSaver::inhibit(QWindow *)
+void DBusInhibition::take(QWindow *showWindow)
 {
     if (asked)
         return;
@@ -64,83 +93,75 @@ void DBusScreenSaver::inhibit(QWindow *)
             unanswered();
         return;
     }
-    QDBusMessage call = screenSaverCall(QStringLiteral("Inhibit"));
-    call << QStringLiteral("Zel Slideshow") << reason;
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), &replies);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &replies, [this](QDBusPendingCallWatcher *answer) {
-        answer->deleteLater();
-        const QDBusPendingReply<quint32> reply = *answer;
-        if (!reply.isValid()) {
-            if (asked && unanswered)
-                unanswered();
-            return;
-        }
-        cookie = reply.value();
-        held = true;
-        if (!asked) // the show ended before the service answered
-            unInhibit();
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(request(showWindow)), &replies);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &replies, [this](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        answered(call->reply());
     });
+}
+
+void DBusInhibition::answered(const QDBusMessage &answer)
+{
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.signature() != handleSignature) {
+        if (asked && unanswered)
+            unanswered();
+        return;
+    }
+    handle = answer.arguments().constFirst();
+    held = true;
+    if (!asked) // the show ended before the service answered
+        end();
+}
+
+void DBusInhibition::giveBack()
+{
+    asked = false;
+    if (held)
+        end();
+}
+
+void DBusInhibition::end()
+{
+    held = false;
+    QDBusConnection::sessionBus().send(endMessage(handle));
+}
+
+DBusScreenSaver::DBusScreenSaver(std::function<void()> unanswered)
+    : inhibition(
+        [](QWindow *) {
+            return screenSaverCall(QStringLiteral("Inhibit")) << QStringLiteral("Zel Slideshow") << reason;
+        },
+        QStringLiteral("u"),
+        [](const QVariant &cookie) {
+            return screenSaverCall(QStringLiteral("UnInhibit")) << cookie;
+        },
+        std::move(unanswered))
+{
+}
+
+void DBusScreenSaver::inhibit(QWindow *showWindow)
+{
+    inhibition.take(showWindow);
 }
 
 void DBusScreenSaver::release()
 {
-    asked = false;
-    if (held)
-        unInhibit();
+    inhibition.giveBack();
 }
 
-void DBusScreenSaver::unInhibit()
+PortalScreenSaver::PortalScreenSaver()
+    : inhibition(portalInhibitCall, QStringLiteral("o"), portalCloseCall)
 {
-    held = false;
-    QDBusConnection::sessionBus().send(screenSaverCall(QStringLiteral("UnInhibit")) << cookie);
-}
-
-PortalScreenSaver::~PortalScreenSaver()
-{
-    release();
 }
 
 void PortalScreenSaver::inhibit(QWindow *showWindow)
 {
-    if (asked)
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    asked = true;
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService,
-        QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.Inhibit"),
-        QStringLiteral("Inhibit"));
-    call.setAutoStartService(false);
-    call << portalWindowName(showWindow) << portalIdleFlag << QVariantMap{{QStringLiteral("reason"), reason}};
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), &replies);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &replies, [this](QDBusPendingCallWatcher *answer) {
-        answer->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> reply = *answer;
-        if (!reply.isValid())
-            return;
-        request = reply.value();
-        held = true;
-        if (!asked)
-            close();
-    });
+    inhibition.take(showWindow);
 }
 
 void PortalScreenSaver::release()
 {
-    asked = false;
-    if (held)
-        close();
-}
-
-void PortalScreenSaver::close()
-{
-    held = false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        portalService, request.path(), QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Close"));
-    call.setAutoStartService(false);
-    QDBusConnection::sessionBus().send(call);
+    inhibition.giveBack();
 }
 
 namespace
@@ -179,6 +200,7 @@ SessionScreenSaver::SessionScreenSaver(
 {
 }
 
+// The class is final: the release called here is the one that runs.
 SessionScreenSaver::~SessionScreenSaver()
 {
     release();

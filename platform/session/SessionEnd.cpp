@@ -1,3 +1,4 @@
+// Signals and the desktop session's end turned into one request on the event loop.
 #include "SessionEnd.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// The ways the system or the session ends the program, as one signal on the event loop.
 #pragma once
 
 #include <QObject>

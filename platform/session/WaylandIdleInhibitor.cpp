@@ -1,3 +1,4 @@
+// The compositor's idle inhibition on Wayland, asked for on a queue of our own.
 #include "WaylandIdleInhibitor.h"
 
 #include "waylandConnection.h"

@@ -1,3 +1,4 @@
+// Keeping a Wayland session awake while the show window is visible (idle-inhibit protocol).
 #pragma once
 
 #include "ScreenSaver.h"
@@ -14,7 +15,7 @@ namespace platform
 
 /// The compositor's idle inhibition on the show window's surface (idle-inhibit protocol): the session neither
 /// blanks nor locks while that surface is visible. Without Wayland or without the protocol, nothing happens.
-class WaylandIdleInhibitor : public ScreenSaver
+class WaylandIdleInhibitor final : public ScreenSaver
 {
 public:
     WaylandIdleInhibitor();

@@ -1,3 +1,4 @@
+// The X server's own screen saver and DPMS, suspended during a show and put back after it.
 #include "XServerScreenSaver.h"
 
 #include <X11/Xlib.h>

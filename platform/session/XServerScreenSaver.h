@@ -1,3 +1,4 @@
+// The X server's own screen saver and power management, for X sessions without a desktop service.
 #pragma once
 
 #include "ScreenSaver.h"
@@ -10,7 +11,7 @@ namespace platform
 /// The X server's own screen saver and display power management, for X sessions where no desktop service keeps
 /// the screen on: the saver is suspended and DPMS switched off while a show runs, and both are put back as they
 /// were. The suspension belongs to a connection of our own, so the server drops it if the program dies.
-class XServerScreenSaver : public ScreenSaver
+class XServerScreenSaver final : public ScreenSaver
 {
 public:
     XServerScreenSaver() = default;

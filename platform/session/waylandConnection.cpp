@@ -1,3 +1,4 @@
+// Small helpers over Qt's Wayland connection: the display, a window's surface, bounded waits.
 #include "waylandConnection.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// The per-user settings store: one INI file per application, read leniently and replaced atomically.
 #include "SettingsStore.h"
 
 #include "iniText.h"
@@ -40,7 +41,7 @@ bool sameName(const QString &a, const QString &b)
 
 // A settings file is small; anything larger, or anything but a plain file (a FIFO would block, a device never end),
 // is no settings file of ours.
-constexpr qint64 largestFile = 1024 * 1024;
+constexpr qint64 largestFile = qint64(1024) * 1024;
 // How many symbolic links a settings file may lead through, as the system allows for a path.
 constexpr int mostLinks = 40;
 
@@ -115,6 +116,31 @@ QByteArray linkTarget(QByteArray path)
         QStringLiteral("The settings file %1 cannot be written: %2").arg(QFile::decodeName(path), systemReason(ELOOP)));
 }
 
+/// Removes a temporary file when it goes, unless it was kept.
+class TemporaryName
+{
+public:
+    explicit TemporaryName(const QByteArray &temporary)
+        : name(temporary)
+    {
+    }
+    ~TemporaryName()
+    {
+        if (!kept)
+            ::unlink(name.constData());
+    }
+    TemporaryName(const TemporaryName &) = delete;
+    TemporaryName &operator=(const TemporaryName &) = delete;
+    void keep()
+    {
+        kept = true;
+    }
+
+private:
+    const QByteArray &name;
+    bool kept = false;
+};
+
 const QByteArray savingInfix = ".saving-";
 constexpr qsizetype uniqueLength = 6; // the XXXXXX of mkstemp
 
@@ -130,16 +156,7 @@ void replaceFile(const QByteArray &path, const QByteArray &text, const struct st
     const Descriptor file{::mkostemp(temporary.data(), O_CLOEXEC)};
     if (file.fd < 0)
         failed(systemReason());
-    bool done = false;
-    const struct Remove {
-        const QByteArray &name;
-        const bool &done;
-        ~Remove()
-        {
-            if (!done)
-                ::unlink(name.constData());
-        }
-    } removeUnlessDone{temporary, done};
+    TemporaryName removeUnlessRenamed{temporary};
 
     // A write cut short (a full disk) must fail here, before anything replaces the old file.
     for (qsizetype written = 0; written < text.size();) {
@@ -159,7 +176,7 @@ void replaceFile(const QByteArray &path, const QByteArray &text, const struct st
     }
     if (::fsync(file.fd) != 0 || ::rename(temporary.constData(), path.constData()) != 0)
         failed(systemReason());
-    done = true;
+    removeUnlessRenamed.keep();
 }
 
 // A save killed between making its temporary file and the rename leaves that file behind; only one instance of the

@@ -1,3 +1,4 @@
+// The per-user settings store: one INI file per application, read leniently and replaced atomically.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// INI text: reading it line by line, writing it, and updating one section with every other byte kept.
 #include "iniText.h"
 
 #include "platform/files/hostNames.h"
@@ -107,7 +108,7 @@ QString entryLine(const IniEntry &entry)
     return entry.key + u'=' + (needsQuotes(entry.value) ? quoted(entry.value) : entry.value);
 }
 
-// What one line holds, as both the reading and the update see it.
+// What one line holds, as both the reading and the update see it. The names are views into the line.
 struct Line {
     enum class Kind {
         Other, // anything the program does not read
@@ -116,8 +117,8 @@ struct Line {
         Entry, // "key=value" under a header
     };
     Kind kind = Kind::Other;
-    QString name; // the section, or the key
-    QString value;
+    QStringView name; // the section, or the key
+    QStringView written; // the value as the line writes it, quotes and escapes included
 };
 
 // Reads one line without its line feed. inSection tells whether the lines above stand under a header that names a
@@ -132,19 +133,23 @@ Line readLine(QStringView line, bool &inSection)
         inSection = isPlainName(name) && !name.contains(u'[') && !name.contains(u']');
         if (!inSection)
             return {Line::Kind::OtherHeader, {}, {}};
-        return {Line::Kind::Header, name.toString(), {}};
+        return {Line::Kind::Header, name, {}};
     }
     const qsizetype equals = line.indexOf(u'=');
     if (!inSection || equals <= 0)
         return {};
     const QStringView key = line.first(equals).trimmed();
-    const QStringView value = line.sliced(equals + 1).trimmed();
     if (!isPlainName(key) || key.startsWith(u'[') || key.startsWith(u';') || key.startsWith(u'#'))
         return {};
-    if (!value.startsWith(u'"'))
-        return {Line::Kind::Entry, key.toString(), value.toString()};
+    return {Line::Kind::Entry, key, line.sliced(equals + 1).trimmed()};
+}
+
+QString entryValue(QStringView written)
+{
+    if (!written.startsWith(u'"'))
+        return written.toString();
     // Dropping an escape can bring stray bytes together into a character: the value is what its bytes read back as.
-    return {Line::Kind::Entry, key.toString(), decodeHostName(encodeHostName(unquoted(value)))};
+    return decodeHostName(encodeHostName(unquoted(written)));
 }
 
 QByteArrayView withoutByteOrderMark(QByteArrayView text)
@@ -152,40 +157,160 @@ QByteArrayView withoutByteOrderMark(QByteArrayView text)
     return text.startsWith(byteOrderMark) ? text.sliced(byteOrderMark.size()) : text;
 }
 
-// The lines of a text, each with its line feed when it has one.
-QList<QByteArrayView> splitLines(QByteArrayView text)
+// One line of a text: its content and its line end ("\r\n", "\n", or none for a last line without one).
+struct TextLine {
+    QByteArrayView content;
+    QByteArrayView end;
+};
+
+// Takes the first line off text.
+TextLine takeLine(QByteArrayView &text)
 {
-    QList<QByteArrayView> lines;
-    while (!text.isEmpty()) {
-        const qsizetype feed = text.indexOf('\n');
-        const qsizetype length = feed < 0 ? text.size() : feed + 1;
-        lines.append(text.first(length));
-        text = text.sliced(length);
-    }
-    return lines;
+    const qsizetype feed = text.indexOf('\n');
+    const qsizetype length = feed < 0 ? text.size() : feed + 1;
+    const QByteArrayView line = text.first(length);
+    text = text.sliced(length);
+    if (line.endsWith("\r\n"))
+        return {line.chopped(2), line.last(2)};
+    return line.endsWith('\n') ? TextLine{line.chopped(1), line.last(1)} : TextLine{line, {}};
 }
 
-QByteArrayView lineEnd(QByteArrayView line)
+// Reads the lines of a text in order, calling onLine(const TextLine &, const Line &) for each; what the Line names
+// is valid during the call only.
+template <typename OnLine> void readLines(QByteArrayView text, OnLine &&onLine)
 {
-    if (line.endsWith("\r\n"))
-        return line.last(2);
-    return line.endsWith('\n') ? line.last(1) : QByteArrayView();
+    bool inSection = false;
+    while (!text.isEmpty()) {
+        const TextLine line = takeLine(text);
+        // The line as readLine takes it: without its line feed, a carriage return before it included.
+        const QString decoded =
+            decodeHostName(line.end == "\r\n" ? line.content.first(line.content.size() + 1) : line.content);
+        onLine(line, readLine(decoded, inSection));
+    }
 }
+
+// One entry per key: a key given twice takes the later value.
+QList<IniEntry> oneEntryPerKey(const QList<IniEntry> &entries)
+{
+    QList<IniEntry> wanted;
+    for (const IniEntry &entry : entries) {
+        const auto same = std::find_if(wanted.begin(), wanted.end(), [&](const IniEntry &w) {
+            return sameName(w.key, entry.key);
+        });
+        if (same == wanted.end())
+            wanted.append(entry);
+        else
+            same->value = entry.value;
+    }
+    return wanted;
+}
+
+// The update of one section as the text's lines pass: each line is written as it was or in its new form, and the
+// keys the text does not hold yet go after the last entry of the section's first occurrence, or with the section
+// at the end when the text has none.
+class SectionUpdate
+{
+public:
+    SectionUpdate(const QString &sectionName, const QList<IniEntry> &entries, QByteArrayView start, QByteArrayView body)
+        : section(sectionName)
+        , wanted(oneEntryPerKey(entries))
+        , placed(wanted.size(), false)
+        , bodyStart(start.size())
+    {
+        result.reserve(start.size() + body.size() + 256);
+        result += start;
+        const qsizetype feed = body.indexOf('\n');
+        newLine = feed > 0 && body[feed - 1] == '\r' ? "\r\n" : "\n";
+    }
+
+    void take(const TextLine &line, const Line &read)
+    {
+        lastLine = line.content;
+        const bool header = read.kind == Line::Kind::Header || read.kind == Line::Kind::OtherHeader;
+        if (header) {
+            inOurs = read.kind == Line::Kind::Header && sameName(read.name, section);
+            inFirst = inOurs && anchor < 0;
+        }
+        const qsizetype k = read.kind == Line::Kind::Entry && inOurs ? wantedKey(read.name) : -1;
+        if (k < 0) {
+            result += line.content;
+            result += line.end;
+        } else if (!placed[k]) {
+            result += encodeHostName(entryLine(wanted[k]));
+            result += line.end;
+            placed[k] = true;
+        } // else a later line of a key already written: one entry per key
+        if (inFirst && (header || read.kind == Line::Kind::Entry))
+            anchor = result.size();
+    }
+
+    QByteArray finish()
+    {
+        const QByteArray missing = missingLines();
+        if (anchor < 0) {
+            endLastLine();
+            if (!lastLine.trimmed().isEmpty())
+                result += newLine;
+            result += encodeHostName(u'[' + section + u']') + newLine + missing;
+        } else if (anchor < result.size()) {
+            result.insert(anchor, missing); // the line before the anchor is no last line: it has its line end
+        } else if (!missing.isEmpty()) {
+            endLastLine();
+            result += missing;
+        }
+        return result;
+    }
+
+private:
+    qsizetype wantedKey(QStringView key) const
+    {
+        for (qsizetype k = 0; k < wanted.size(); ++k) {
+            if (sameName(wanted[k].key, key))
+                return k;
+        }
+        return -1;
+    }
+
+    QByteArray missingLines() const
+    {
+        QByteArray lines;
+        for (qsizetype k = 0; k < wanted.size(); ++k) {
+            if (!placed[k])
+                lines += encodeHostName(entryLine(wanted[k])) + newLine;
+        }
+        return lines;
+    }
+
+    // Only the old last line can lack a line end; a line after it needs one.
+    void endLastLine()
+    {
+        if (result.size() > bodyStart && !result.endsWith('\n'))
+            result += newLine;
+    }
+
+    const QString &section;
+    const QList<IniEntry> wanted;
+    QList<bool> placed;
+    qsizetype bodyStart; // the byte-order mark is no line
+    QByteArray newLine;
+    QByteArray result;
+    QByteArrayView lastLine; // the content of the last line read
+    qsizetype anchor = -1; // where keys not in the text yet go
+    bool inOurs = false; // the lines stand in a section of the name
+    bool inFirst = false; // ... in its first occurrence
+};
 
 } // namespace
 
 IniDocument parseIni(QByteArrayView text)
 {
     IniDocument document;
-    bool inSection = false;
-    const QString all = decodeHostName(withoutByteOrderMark(text));
-    for (QStringView line : QStringView(all).split(u'\n')) {
-        Line read = readLine(line, inSection);
-        if (read.kind == Line::Kind::Header)
-            document.append({std::move(read.name), {}});
-        else if (read.kind == Line::Kind::Entry)
-            document.last().entries.append({std::move(read.name), std::move(read.value)});
-    }
+    readLines(withoutByteOrderMark(text), [&](const TextLine &, const Line &line) {
+        if (line.kind == Line::Kind::Header)
+            document.append({line.name.toString(), {}});
+        else if (line.kind == Line::Kind::Entry)
+            document.last().entries.append({line.name.toString(), entryValue(line.written)});
+    });
     return document;
 }
 
@@ -204,88 +329,13 @@ QByteArray formatIni(const IniDocument &document)
 
 QByteArray updateIni(QByteArrayView text, const QString &section, const QList<IniEntry> &entries)
 {
-    // One entry per key: a key given twice takes the later value.
-    QList<IniEntry> wanted;
-    for (const IniEntry &entry : entries) {
-        const auto same = std::find_if(wanted.begin(), wanted.end(), [&](const IniEntry &w) {
-            return sameName(w.key, entry.key);
-        });
-        if (same == wanted.end())
-            wanted.append(entry);
-        else
-            same->value = entry.value;
-    }
-    const qsizetype none = wanted.size();
-
     const QByteArrayView mark = text.startsWith(byteOrderMark) ? byteOrderMark : QByteArrayView();
-    const QList<QByteArrayView> lines = splitLines(text.sliced(mark.size()));
-    const QByteArrayView newLine = !lines.isEmpty() && lineEnd(lines.first()) == "\r\n" ? "\r\n" : "\n";
-
-    // Which wanted key each line holds in a section of the name (none for any other line), and where keys that no
-    // such section holds go: after the last entry of the first one, or after its header; -1 when there is none.
-    QList<qsizetype> keyOf(lines.size(), none);
-    QList<bool> present(wanted.size(), false);
-    qsizetype anchor = -1;
-    bool inSection = false;
-    bool inOurs = false;
-    bool inFirst = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArrayView bytes = lines[i];
-        const Line line = readLine(decodeHostName(bytes.chopped(bytes.endsWith('\n') ? 1 : 0)), inSection);
-        if (line.kind == Line::Kind::Header || line.kind == Line::Kind::OtherHeader) {
-            inOurs = line.kind == Line::Kind::Header && sameName(line.name, section);
-            inFirst = inOurs && anchor < 0;
-            if (inFirst)
-                anchor = i;
-        } else if (line.kind == Line::Kind::Entry && inOurs) {
-            if (inFirst)
-                anchor = i;
-            keyOf[i] = std::find_if(wanted.cbegin(), wanted.cend(), [&](const IniEntry &w) {
-                return sameName(w.key, line.name);
-            }) - wanted.cbegin();
-            if (keyOf[i] != none)
-                present[keyOf[i]] = true;
-        }
-    }
-
-    // The lines in their new form, each as its content and its line end.
-    QList<std::pair<QByteArray, QByteArray>> out;
-    const auto appendEntry = [&](const IniEntry &entry, QByteArrayView end) {
-        out.append({encodeHostName(entryLine(entry)), end.toByteArray()});
-    };
-    const auto appendMissing = [&] {
-        for (qsizetype k = 0; k < wanted.size(); ++k) {
-            if (!present[k])
-                appendEntry(wanted[k], newLine);
-        }
-    };
-    QList<bool> placed(wanted.size(), false);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArrayView end = lineEnd(lines[i]);
-        const qsizetype k = keyOf[i];
-        if (k == none) {
-            out.append({lines[i].chopped(end.size()).toByteArray(), end.toByteArray()});
-        } else if (!placed[k]) {
-            appendEntry(wanted[k], end);
-            placed[k] = true;
-        } // else a later line of a key already written: one entry per key
-        if (i == anchor)
-            appendMissing();
-    }
-    if (anchor < 0) {
-        if (!out.isEmpty() && !out.last().first.trimmed().isEmpty())
-            out.append({{}, newLine.toByteArray()});
-        out.append({encodeHostName(u'[' + section + u']'), newLine.toByteArray()});
-        appendMissing();
-    }
-
-    QByteArray result = mark.toByteArray();
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        result += out[i].first;
-        // Only the old last line can lack a line end; a line after it needs one.
-        result += out[i].second.isEmpty() && i + 1 < out.size() ? newLine.toByteArray() : out[i].second;
-    }
-    return result;
+    const QByteArrayView body = text.sliced(mark.size());
+    SectionUpdate update(section, entries, mark, body);
+    readLines(body, [&](const TextLine &line, const Line &read) {
+        update.take(line, read);
+    });
+    return update.finish();
 }
 
 } // namespace platform

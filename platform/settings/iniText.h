@@ -1,3 +1,4 @@
+// INI text: reading, writing and updating the settings file's sections and keys.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// The leading-number rule by which the settings and the delay box read a number out of text.
 #include "leadingNumber.h"
 
 #include "platform/RuntimeError.h"

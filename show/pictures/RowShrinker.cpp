@@ -197,7 +197,7 @@ void RowShrinker::spanColumns()
             for (int i = 0; i < spans[x].count; ++i)
                 padded[3 * x + size_t(i)] = *weight++;
         columnWeights = std::move(padded);
-        present.resize(present.size() + 2 * pixelBytes); // the last pixel's missing columns read nothing real
+        present.resize(present.size() + 2 * size_t(pixelBytes)); // the last pixel's missing columns read nothing real
         next.resize(present.size());
     }
 }

@@ -113,7 +113,7 @@ void allowLargestPictures()
     static std::once_flag once;
     std::call_once(once, [] {
         constexpr qint64 bytesPerPixel = 4;
-        QImageReader::setAllocationLimit(int(pictureLimits::largestPicture * bytesPerPixel / (1024 * 1024)));
+        QImageReader::setAllocationLimit(int(pictureLimits::largestPicture * bytesPerPixel / 1024 / 1024));
     });
 }
 
