@@ -81,7 +81,7 @@ QByteArray runLengthBmp(QSize size, int bits)
     putLe(out, quint32(bits), 2);
     putLe(out, bits == 8 ? 1 : 2, 4);
     out.append(QByteArray(20, '\0'));
-    out.append(QByteArray("\x30\x60\x90\x00", 4)).append(QByteArray(4 * (entries - 1), '\xFF'));
+    out.append(QByteArray("\x30\x60\x90\x00", 4)).append(QByteArray(qsizetype(4) * (entries - 1), '\xFF'));
     return out.append(QByteArray("\x00\x01", 2)); // the end of the picture
 }
 

@@ -283,7 +283,7 @@ private slots:
     {
         const QSize source(16384, 16384);
         pictures::RowShrinker shrinker(source, QSize(3, 2));
-        const QByteArray row(3 * source.width(), char(144));
+        const QByteArray row(qsizetype(3) * source.width(), char(144));
         for (int y = 0; y < source.height(); ++y)
             shrinker.addRow(reinterpret_cast<const uchar *>(row.constData()));
         const QImage image = shrinker.takeImage();

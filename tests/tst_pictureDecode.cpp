@@ -511,7 +511,7 @@ private slots:
         QTest::addColumn<qint64>("fileSize");
         QTest::addColumn<qint64>("available");
         QTest::addColumn<qint64>("budget");
-        constexpr qint64 mib = 1024 * 1024;
+        constexpr qint64 mib = qint64(1024) * 1024;
         QTest::newRow("a few bytes: the floor") << qint64(229) << 16'000 * mib << 256 * mib;
         QTest::newRow("4 MiB: still the floor") << 4 * mib << 16'000 * mib << 256 * mib;
         QTest::newRow("10 MiB: 64 times the file") << 10 * mib << 16'000 * mib << 640 * mib;

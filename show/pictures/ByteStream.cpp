@@ -80,7 +80,7 @@ std::optional<int> ByteStream::bigEndian16()
 
 bool ByteStream::refill()
 {
-    constexpr qsizetype chunk = 64 * 1024;
+    constexpr qsizetype chunk = qsizetype(64) * 1024;
     if (buffer.isEmpty())
         buffer.resize(chunk);
     consumedBefore += end;

@@ -19,7 +19,7 @@ struct Palette {
     void paint(const uchar *indices, int count, uchar *out) const
     {
         for (int i = 0; i < count; ++i, out += 3) {
-            const uchar *colour = bgr + 3 * indices[i];
+            const uchar *colour = bgr + 3 * size_t(indices[i]);
             out[0] = colour[0];
             out[1] = colour[1];
             out[2] = colour[2];

@@ -109,7 +109,7 @@ void BmpDecoder::paintRow(const uchar *stored)
     const Channel green(fields ? header.masks[1] : wide ? 0xFF00 : 0x3E0);
     const Channel blue(fields ? header.masks[2] : wide ? 0xFF : 0x1F);
     for (int x = 0; x < width; ++x) {
-        const uchar *p = stored + (wide ? 4 : 2) * x;
+        const uchar *p = stored + size_t(wide ? 4 : 2) * size_t(x);
         const quint32 pixel =
             wide ? quint32(p[0] | p[1] << 8 | p[2] << 16) | quint32(p[3]) << 24 : quint32(p[0] | p[1] << 8);
         bgr[3 * size_t(x)] = blue.of(pixel);

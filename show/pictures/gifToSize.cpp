@@ -57,10 +57,11 @@ bool readTable(ByteStream &in, int flags, Palette &palette)
     if (!(flags & 0x80))
         return true;
     const int entries = 2 << (flags & 0x07);
-    if (in.read(reinterpret_cast<char *>(palette.bgr), 3 * entries) != 3 * entries)
+    const qint64 bytes = 3 * qint64(entries);
+    if (in.read(reinterpret_cast<char *>(palette.bgr), bytes) != bytes)
         return false;
     for (int i = 0; i < entries; ++i) // stored red, green, blue
-        std::swap(palette.bgr[3 * i], palette.bgr[3 * i + 2]);
+        std::swap(palette.bgr[3 * size_t(i)], palette.bgr[3 * size_t(i) + 2]);
     return true;
 }
 
@@ -111,11 +112,11 @@ public:
         line = plain;
         for (int x = visible.left(); x <= visible.right(); ++x) {
             const int index = indices[x - frame.area.left()];
-            uchar *out = line.data() + 3 * x;
+            uchar *out = line.data() + 3 * size_t(x);
             if (index == frame.transparent) {
                 out[0] = out[1] = out[2] = 0;
             } else {
-                const uchar *colour = palette.bgr + 3 * index;
+                const uchar *colour = palette.bgr + 3 * size_t(index);
                 std::copy(colour, colour + 3, out);
             }
         }
@@ -252,7 +253,7 @@ QImage decodeGifToSize(QIODevice &device, QSize target)
         return {};
     uchar background[3] = {};
     if (frame->transparent < 0 && (flags & 0x80))
-        std::copy(global.bgr + 3 * backgroundIndex, global.bgr + 3 * backgroundIndex + 3, background);
+        std::copy_n(global.bgr + 3 * size_t(backgroundIndex), 3, background);
     RowShrinker shrinker(screen, target);
     Compositor compositor(screen, *frame, local, background, shrinker);
     const QRect visible = compositor.visibleArea();
