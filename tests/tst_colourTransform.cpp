@@ -1,11 +1,19 @@
 // Colour management: pictures that carry a profile are converted to sRGB, untagged ones are left as they are, and a
 // damaged profile is ignored.
+#include "pictureFiles.h"
 #include "show/pictures/colourTransform.h"
+#include "show/pictures/pictureDecode.h"
 
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <lcms2.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 using pictures::ColourTransform;
 using pictures::PixelLayout;
@@ -43,6 +51,22 @@ QByteArray proPhoto()
     return rgbProfile(1.8, {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}}, {0.3457, 0.3585, 1});
 }
 
+// A ProPhoto profile with a copyright long enough that the profile needs two JPEG chunks.
+QByteArray largeProPhoto()
+{
+    cmsToneCurve *curve = cmsBuildGamma(nullptr, 1.8);
+    cmsToneCurve *curves[3] = {curve, curve, curve};
+    const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
+    const cmsCIExyY white = {0.3457, 0.3585, 1};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsMLU *text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", QByteArray(100000, 'c').constData());
+    cmsWriteTag(profile, cmsSigCopyrightTag, text);
+    cmsMLUfree(text);
+    return saved(profile);
+}
+
 QByteArray greyProfile(double gamma)
 {
     cmsToneCurve *curve = cmsBuildGamma(nullptr, gamma);
@@ -70,6 +94,8 @@ private slots:
     void untaggedAndUnusableProfilesConvertNothing_data();
     void untaggedAndUnusableProfilesConvertNothing();
     void imageConvertedInPlace();
+    void jpegShownInItsProfilesColours_data();
+    void jpegShownInItsProfilesColours();
     void onePairOneTransform();
 };
 
@@ -82,6 +108,7 @@ void tst_colourTransform::greysFollowTheProfilesCurve_data()
 
     QTest::newRow("Adobe RGB") << adobeRgb() << int(PixelLayout::Bgr) << 563.0 / 256;
     QTest::newRow("ProPhoto, four bytes a pixel") << proPhoto() << int(PixelLayout::Bgrx) << 1.8;
+    QTest::newRow("ProPhoto, a long copyright") << largeProPhoto() << int(PixelLayout::Bgrx) << 1.8;
     QTest::newRow("grey, gamma 1.8") << greyProfile(1.8) << int(PixelLayout::Grey) << 1.8;
     QTest::newRow("grey, gamma 1") << greyProfile(1.0) << int(PixelLayout::Grey) << 1.0;
 }
@@ -151,6 +178,59 @@ void tst_colourTransform::onePairOneTransform()
     QCOMPARE(ColourTransform::between(profile, PixelLayout::Bgr), ColourTransform::between(profile, PixelLayout::Bgr));
     QVERIFY(
         ColourTransform::between(profile, PixelLayout::Bgr) != ColourTransform::between(profile, PixelLayout::Bgrx));
+}
+
+// A flat grey JPEG with or without a profile, decoded as the show decodes it: the grey the profile means, in sRGB.
+void tst_colourTransform::jpegShownInItsProfilesColours_data()
+{
+    QTest::addColumn<int>("components");
+    QTest::addColumn<QByteArray>("profile");
+    QTest::addColumn<int>("shown"); // -1: exactly as the untagged picture
+
+    const int proPhotoGrey = srgbByte(std::pow(128 / 255.0, 1.8));
+    QTest::newRow("untagged colour") << 3 << QByteArray() << -1;
+    QTest::newRow("untagged grey") << 1 << QByteArray() << -1;
+    QTest::newRow("ProPhoto") << 3 << proPhoto() << proPhotoGrey;
+    QTest::newRow("ProPhoto in two chunks") << 3 << largeProPhoto() << proPhotoGrey;
+    QTest::newRow("grey, gamma 1.8") << 1 << greyProfile(1.8) << proPhotoGrey;
+    QTest::newRow("junk profile") << 3 << QByteArray(500, 'j') << -1;
+    QTest::newRow("grey profile on colour") << 3 << greyProfile(1.8) << -1;
+}
+
+void tst_colourTransform::jpegShownInItsProfilesColours()
+{
+    QFETCH(int, components);
+    QFETCH(QByteArray, profile);
+    QFETCH(int, shown);
+    QTemporaryDir folder;
+    const auto write = [&](const QString &name, const QByteArray &embedded) {
+        JpegSpec spec;
+        spec.size = {128, 96};
+        spec.components = components;
+        spec.iccProfile = embedded;
+        const QString path = folder.filePath(name);
+        QVERIFY(writeJpeg(path, spec, [&](int, uchar *row) {
+            std::memset(row, 128, size_t(spec.size.width() * components));
+        }));
+    };
+    write(QStringLiteral("plain.jpg"), {});
+    write(QStringLiteral("tagged.jpg"), profile);
+    const auto decode = [&](const QString &name) {
+        return pictures::decodePicture(QFile::encodeName(folder.filePath(name)), [](QSize) {
+            return QSize(64, 48);
+        });
+    };
+    const pictures::DecodedPicture plain = decode(QStringLiteral("plain.jpg"));
+    const pictures::DecodedPicture tagged = decode(QStringLiteral("tagged.jpg"));
+    QVERIFY(plain.ok() && tagged.ok());
+    if (shown < 0) {
+        QCOMPARE(tagged.image, plain.image);
+        return;
+    }
+    const QRgb pixel = tagged.image.pixel(30, 20);
+    QVERIFY2(std::abs(qRed(pixel) - shown) <= 2 && std::abs(qGreen(pixel) - shown) <= 2
+            && std::abs(qBlue(pixel) - shown) <= 2,
+        qPrintable(QStringLiteral("shown as %1, not %2").arg(qRed(pixel)).arg(shown)));
 }
 
 QTEST_GUILESS_MAIN(tst_colourTransform)

@@ -8,6 +8,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace pictures
@@ -179,7 +180,23 @@ void ColourTransform::convert(const uchar *in, uchar *out, qsizetype count) cons
 
 void ColourTransform::convertImage(QImage &image) const
 {
-    if (layout != PixelLayout::Bgrx || image.depth() != 32 || image.isNull())
+    if (image.depth() != 32 || image.isNull())
+        return;
+    if (layout == PixelLayout::Grey) {
+        // A grey picture decoded as RGB holds one value three times: one table of the 256 greys converts it.
+        uchar greys[256];
+        for (int i = 0; i < 256; ++i)
+            greys[i] = uchar(i);
+        uchar table[256 * 4];
+        convert(greys, table, 256);
+        for (int y = 0; y < image.height(); ++y) {
+            uchar *row = image.scanLine(y);
+            for (int x = 0; x < image.width(); ++x, row += 4)
+                std::memcpy(row, table + size_t(row[1]) * 4, 3);
+        }
+        return;
+    }
+    if (layout != PixelLayout::Bgrx)
         return;
     for (int y = 0; y < image.height(); ++y) {
         uchar *row = image.scanLine(y);

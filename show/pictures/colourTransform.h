@@ -44,7 +44,8 @@ public:
     /// kept as it was). In and out may be the same memory for a Bgrx input.
     void convert(const uchar *in, uchar *out, qsizetype count) const;
 
-    /// Converts an image of Format_RGB32 (or ARGB32) in place, its alpha kept.
+    /// Converts an image of Format_RGB32 (or ARGB32) in place, its alpha kept: for a Bgrx transform each pixel, for a
+    /// Grey one the grey each pixel holds (its three channels alike). Other transforms leave it as it is.
     void convertImage(QImage &image) const;
 
     [[nodiscard]] PixelLayout input() const;
