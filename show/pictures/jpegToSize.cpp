@@ -3,6 +3,7 @@
 #include "jpegToSize.h"
 
 #include "RowShrinker.h"
+#include "colourTransform.h"
 #include "pictureLimits.h"
 
 #include <QImageReader>
@@ -172,11 +173,19 @@ struct JpegToSize::Decoder {
     bool headerRead = false;
     bool exifSeen = false;
     int orientation = 1;
+    /// The embedded colour profile's chunks by their number (1 to 255), while their sum stays within
+    /// largestProfile; a picture whose chunks do not add up is shown as untagged.
+    std::vector<QByteArray> profileChunks;
+    qsizetype profileBytes = 0;
+    int profileChunkCount = 0;
 
     static boolean readApp1(j_decompress_ptr info);
+    static boolean readApp2(j_decompress_ptr info);
+    [[nodiscard]] QByteArray colourProfile() const;
+    [[nodiscard]] PixelLayout layout() const;
     bool readHeader();
     bool start(int scaleNumerator);
-    bool readRows(RowShrinker &shrinker);
+    bool readRows(RowShrinker &shrinker, const ColourTransform *cmykColours);
     QImage decodeTo(QSize target);
 };
 
@@ -198,6 +207,56 @@ boolean JpegToSize::Decoder::readApp1(j_decompress_ptr info)
     return TRUE;
 }
 
+// An ICC profile comes in chunks of "ICC_PROFILE\0", the chunk's number and the count, then the profile's bytes;
+// other APP2 blocks (and chunks past the size bound) are passed over unread.
+boolean JpegToSize::Decoder::readApp2(j_decompress_ptr info)
+{
+    auto *decoder = static_cast<Decoder *>(info->client_data);
+    size_t length = size_t(qMax(0, readLength(info) - 2));
+    constexpr size_t heading = 14;
+    if (length < heading) {
+        take(info, nullptr, length);
+        return TRUE;
+    }
+    uchar head[heading];
+    take(info, head, heading);
+    length -= heading;
+    const int number = head[12];
+    const int count = head[13];
+    const bool chunk = std::memcmp(head, "ICC_PROFILE\0", 12) == 0 && number >= 1 && number <= count
+        && (decoder->profileChunkCount == 0 || decoder->profileChunkCount == count);
+    if (!chunk || decoder->profileBytes + qsizetype(length) > largestProfile) {
+        take(info, nullptr, length);
+        return TRUE;
+    }
+    decoder->profileChunkCount = count;
+    decoder->profileChunks.resize(size_t(count));
+    QByteArray &bytes = decoder->profileChunks[size_t(number - 1)];
+    decoder->profileBytes += qsizetype(length) - bytes.size();
+    bytes.resize(qsizetype(length));
+    take(info, reinterpret_cast<uchar *>(bytes.data()), length);
+    return TRUE;
+}
+
+QByteArray JpegToSize::Decoder::colourProfile() const
+{
+    QByteArray profile;
+    for (const QByteArray &chunk : profileChunks) {
+        if (chunk.isEmpty())
+            return {}; // a chunk missing: no profile to trust
+        profile += chunk;
+    }
+    return profile;
+}
+
+// As libjpeg gives the pixels: CMYK (inverted where Adobe's marker says its encoders wrote it so), grey, or colour.
+PixelLayout JpegToSize::Decoder::layout() const
+{
+    if (info.out_color_space == JCS_CMYK)
+        return info.saw_Adobe_marker ? PixelLayout::InvertedCmyk : PixelLayout::Cmyk;
+    return info.jpeg_color_space == JCS_GRAYSCALE ? PixelLayout::Grey : PixelLayout::Bgr;
+}
+
 bool JpegToSize::Decoder::readHeader()
 {
     if (setjmp(error.jump))
@@ -207,6 +266,7 @@ bool JpegToSize::Decoder::readHeader()
     info.client_data = this;
     info.src = &source.base;
     jpeg_set_marker_processor(&info, JPEG_APP0 + 1, readApp1);
+    jpeg_set_marker_processor(&info, JPEG_APP0 + 2, readApp2);
     jpeg_read_header(&info, TRUE);
     if (!shownColourSpace(info))
         return false;
@@ -232,11 +292,12 @@ bool JpegToSize::Decoder::start(int scaleNumerator)
     return true;
 }
 
-bool JpegToSize::Decoder::readRows(RowShrinker &shrinker)
+bool JpegToSize::Decoder::readRows(RowShrinker &shrinker, const ColourTransform *cmykColours)
 {
     const int width = int(info.output_width);
     std::vector<JSAMPLE> row(size_t(width) * size_t(info.output_components));
     std::vector<uchar> bgr(info.out_color_space == JCS_CMYK ? size_t(width) * 3 : 0);
+    std::vector<uchar> bgrx(cmykColours ? size_t(width) * 4 : 0);
     if (setjmp(error.jump))
         return false;
     while (info.output_scanline < info.output_height) {
@@ -246,7 +307,13 @@ bool JpegToSize::Decoder::readRows(RowShrinker &shrinker)
         if (bgr.empty()) {
             shrinker.addRow(row.data());
         } else {
-            cmykToBgr(row.data(), bgr.data(), width);
+            if (cmykColours) {
+                cmykColours->convert(row.data(), bgrx.data(), width);
+                for (size_t x = 0; x < size_t(width); ++x)
+                    std::memcpy(&bgr[x * 3], &bgrx[x * 4], 3);
+            } else {
+                cmykToBgr(row.data(), bgr.data(), width);
+            }
             shrinker.addRow(bgr.data());
         }
     }
@@ -267,10 +334,19 @@ QImage JpegToSize::Decoder::decodeTo(QSize target)
     const qint64 megabytes = (qint64(target.width()) * target.height() * 4) >> 20;
     if (QImageReader::allocationLimit() > 0 && megabytes > QImageReader::allocationLimit())
         return {};
+    // CMYK's colours are converted row by row, before the rows are summed; colour and grey once at the shown size,
+    // where a few pixels stand for many.
+    const PixelLayout pixels = layout();
+    const bool cmyk = pixels == PixelLayout::Cmyk || pixels == PixelLayout::InvertedCmyk;
+    const auto colours =
+        ColourTransform::between(colourProfile(), pixels == PixelLayout::Bgr ? PixelLayout::Bgrx : pixels);
     RowShrinker shrinker(scaled, target);
-    if (!readRows(shrinker))
+    if (!readRows(shrinker, cmyk ? colours.get() : nullptr))
         return {};
-    return shrinker.takeImage();
+    QImage image = shrinker.takeImage();
+    if (colours && !cmyk)
+        colours->convertImage(image);
+    return image;
 }
 
 JpegToSize::JpegToSize(int fd, qint64 fileSize)

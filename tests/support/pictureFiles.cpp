@@ -239,6 +239,9 @@ bool writeJpeg(const QString &hostPath, const JpegSpec &spec, const std::functio
     if (spec.progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
+    if (!spec.iccProfile.isEmpty())
+        jpeg_write_icc_profile(
+            &info, reinterpret_cast<const JOCTET *>(spec.iccProfile.constData()), unsigned(spec.iccProfile.size()));
     std::vector<uchar> bytes(size_t(spec.size.width()) * size_t(spec.components));
     while (info.next_scanline < info.image_height) {
         row(int(info.next_scanline), bytes.data());

@@ -45,6 +45,7 @@ struct JpegSpec {
     int components = 3; ///< 1 grey, 3 YCbCr (4:2:0), 4 CMYK (with Adobe's marker)
     bool progressive = false;
     int quality = 90;
+    QByteArray iccProfile = {}; ///< embedded as libjpeg writes it, in chunks of at most 65519 bytes
 };
 
 /// Writes a JPEG through libjpeg, one row at a time from row(y, bytes), each row size.width() x components bytes
