@@ -22,7 +22,7 @@ enum class PixelLayout {
 };
 
 /// Profiles larger than this are not read: real ones are a few hundred kilobytes at most.
-constexpr qsizetype largestProfile = 4 * 1024 * 1024;
+constexpr qsizetype largestProfile = qsizetype(4) * 1024 * 1024;
 
 /// A conversion from a picture's colours to the display's, output as Bgrx. Safe to use from several threads at once.
 class ColourTransform
