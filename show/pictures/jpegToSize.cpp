@@ -186,7 +186,7 @@ struct JpegToSize::Decoder {
     bool readHeader();
     bool start(int scaleNumerator);
     bool readRows(RowShrinker &shrinker, const ColourTransform *cmykColours);
-    QImage decodeTo(QSize target);
+    QImage decodeTo(QSize target, QByteArrayView displayProfile);
 };
 
 // Only the first Exif block is read, and at most one segment's length of it; other APP1 blocks (XMP, a storm of
@@ -320,7 +320,7 @@ bool JpegToSize::Decoder::readRows(RowShrinker &shrinker, const ColourTransform 
     return true;
 }
 
-QImage JpegToSize::Decoder::decodeTo(QSize target)
+QImage JpegToSize::Decoder::decodeTo(QSize target, QByteArrayView displayProfile)
 {
     const QSize stored(int(info.image_width), int(info.image_height));
     if (target.isEmpty() || target.width() > stored.width() || target.height() > stored.height())
@@ -338,8 +338,10 @@ QImage JpegToSize::Decoder::decodeTo(QSize target)
     // where a few pixels stand for many.
     const PixelLayout pixels = layout();
     const bool cmyk = pixels == PixelLayout::Cmyk || pixels == PixelLayout::InvertedCmyk;
-    const auto colours =
-        ColourTransform::between(colourProfile(), pixels == PixelLayout::Bgr ? PixelLayout::Bgrx : pixels);
+    // The shown image holds grey as colour: an untagged grey picture goes to the display as sRGB colour does.
+    const QByteArray profile = colourProfile();
+    const PixelLayout shown = cmyk || (pixels == PixelLayout::Grey && !profile.isEmpty()) ? pixels : PixelLayout::Bgrx;
+    const auto colours = ColourTransform::between(profile, shown, displayProfile);
     RowShrinker shrinker(scaled, target);
     if (!readRows(shrinker, cmyk ? colours.get() : nullptr))
         return {};
@@ -387,11 +389,11 @@ int JpegToSize::orientation() const
     return decoder->orientation;
 }
 
-QImage JpegToSize::decode(QSize target)
+QImage JpegToSize::decode(QSize target, QByteArrayView displayProfile)
 {
     if (!ok())
         return {};
-    QImage image = decoder->decodeTo(target);
+    QImage image = decoder->decodeTo(target, displayProfile);
     decoder->headerRead = false; // once only
     return image;
 }

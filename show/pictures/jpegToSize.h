@@ -2,6 +2,7 @@
 // file in blocks and keeping no marker but the orientation.
 #pragma once
 
+#include <QByteArrayView>
 #include <QImage>
 #include <QSize>
 
@@ -40,7 +41,7 @@ public:
     /// Decodes at target (stored orientation) as Format_RGB32, once: the library scales down by a power of its own
     /// and the row shrinker brings the rows to target as they come, so no image larger than target is held. A null
     /// image when it cannot be decoded or the image would be over QImageReader's allocation limit.
-    [[nodiscard]] QImage decode(QSize target);
+    [[nodiscard]] QImage decode(QSize target, QByteArrayView displayProfile = {});
 
 private:
     struct Decoder;

@@ -2,6 +2,7 @@
 #include "pictureDecode.h"
 
 #include "bmpToSize.h"
+#include "colourTransform.h"
 #include "gifToSize.h"
 #include "jpegToSize.h"
 
@@ -151,7 +152,7 @@ const FileIdentity &PictureFile::identity() const
     return fileIdentity;
 }
 
-QImage PictureFile::decode(QSize target)
+QImage PictureFile::decode(QSize target, QByteArrayView displayProfile)
 {
     if (!file || target.isEmpty())
         fail(ErrorNumber::InvalidPicture);
@@ -159,10 +160,12 @@ QImage PictureFile::decode(QSize target)
     QImage image;
     if (kind == PictureKind::Jpeg) {
         const QSize storedTarget = turned(orientation) ? target.transposed() : target;
-        image = uprightImage(jpeg->decode(storedTarget.boundedTo(jpeg->storedSize())), orientation);
+        image = uprightImage(jpeg->decode(storedTarget.boundedTo(jpeg->storedSize()), displayProfile), orientation);
     } else if (file->seek(0)) {
         const QSize shrunk = target.boundedTo(natural);
         image = kind == PictureKind::Bmp ? decodeBmpToSize(*file, shrunk) : decodeGifToSize(*file, shrunk);
+        if (const auto colours = ColourTransform::between({}, PixelLayout::Bgrx, displayProfile))
+            colours->convertImage(image); // an sRGB picture on a display of its own colours
     }
     jpeg.reset();
     file.reset();
@@ -173,7 +176,8 @@ QImage PictureFile::decode(QSize target)
     return image;
 }
 
-DecodedPicture decodePicture(const QByteArray &hostPath, const TargetSize &targetFor)
+DecodedPicture decodePictureForDisplay(
+    const QByteArray &hostPath, const TargetSize &targetFor, const QByteArray &displayProfile)
 {
     DecodedPicture picture;
     picture.hostPath = hostPath;
@@ -181,7 +185,7 @@ DecodedPicture decodePicture(const QByteArray &hostPath, const TargetSize &targe
         PictureFile file(hostPath);
         picture.identity = file.identity();
         picture.natural = file.naturalSize();
-        picture.image = file.decode(targetFor ? targetFor(picture.natural) : picture.natural);
+        picture.image = file.decode(targetFor ? targetFor(picture.natural) : picture.natural, displayProfile);
     } catch (const RuntimeError &error) {
         picture.image = QImage();
         picture.error =
@@ -191,6 +195,11 @@ DecodedPicture decodePicture(const QByteArray &hostPath, const TargetSize &targe
         picture.error = ErrorNumber::InvalidPicture;
     }
     return picture;
+}
+
+DecodedPicture decodePicture(const QByteArray &hostPath, const TargetSize &targetFor)
+{
+    return decodePictureForDisplay(hostPath, targetFor, {});
 }
 
 } // namespace pictures

@@ -60,8 +60,11 @@ struct DecodedPicture {
 };
 
 /// Opens, checks and decodes the picture at hostPath at the size targetFor gives for its natural size, row by row:
-/// no picture is ever held at its full size. Safe on any thread: it touches no widget and no shared state. Never
-/// throws.
+/// no picture is ever held at its full size. Its colours are those of the display whose ICC profile is given
+/// (empty: sRGB). Safe on any thread: it touches no widget and no shared state. Never throws.
+[[nodiscard]] DecodedPicture decodePictureForDisplay(
+    const QByteArray &hostPath, const TargetSize &targetFor, const QByteArray &displayProfile);
+/// The same for an sRGB display.
 [[nodiscard]] DecodedPicture decodePicture(const QByteArray &hostPath, const TargetSize &targetFor);
 
 /// The run-time error a picture failure raises to the caller.
@@ -91,8 +94,9 @@ public:
 
     /// Decodes the picture at target (device pixels, upright) and closes the file; once only. Every kind is decoded
     /// row by row straight to target (a JPEG through the library's own scaling first), the rows brought to target as
-    /// they come by the row shrinker. Throws RuntimeError (InvalidPicture).
-    [[nodiscard]] QImage decode(QSize target);
+    /// they come by the row shrinker; its colours brought to the display's (empty: sRGB) from the profile it carries
+    /// or, without one, from sRGB. Throws RuntimeError (InvalidPicture).
+    [[nodiscard]] QImage decode(QSize target, QByteArrayView displayProfile = {});
 
 private:
     std::unique_ptr<QFile> file;
