@@ -48,6 +48,10 @@ public:
     {
         return {0, 0, 1920, 1080};
     }
+    [[nodiscard]] qreal devicePixelRatio() const override
+    {
+        return 1;
+    }
 };
 
 class NoEnd : public platform::ProgramEnd

@@ -4,7 +4,7 @@
 #include "benchSupport.h"
 
 #include "control/startupSettings.h"
-#include "platform/files/driveMap.h"
+#include "platform/settings/driveMap.h"
 
 #include <QApplication>
 #include <QDir>

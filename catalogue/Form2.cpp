@@ -1,3 +1,4 @@
+// The progress window of a show's preparation, built in code.
 #include "Form2.h"
 
 #include "platform/Services.h"

@@ -1,3 +1,4 @@
+// The progress window: the phase text, the bar and the Cancel button of a show's preparation.
 #pragma once
 
 #include "PreparationProgress.h"

@@ -1,3 +1,4 @@
+// The seam between the preparation and the progress window that shows it.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The seam through which the show reads the control window's choices.
 #pragma once
 
 #include <QString>

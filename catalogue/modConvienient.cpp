@@ -1,3 +1,4 @@
+// Small text helpers shared by the windows and the catalogue.
 #include "modConvienient.h"
 
 #include "platform/RuntimeError.h"

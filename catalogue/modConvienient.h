@@ -1,3 +1,4 @@
+// Small helpers: the double line break, the increment and the swap of two values.
 #pragma once
 
 #include <QString>

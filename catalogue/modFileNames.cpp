@@ -1,3 +1,4 @@
+// Path helpers on backslash-separated paths.
 #include "modFileNames.h"
 
 #include "platform/RuntimeError.h"

@@ -1,3 +1,4 @@
+// Path helpers on backslash-separated paths: file name, folder path, trailing backslash.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The breadth-first walk: the folder list as its own queue, one enumeration per folder.
 #include "modSubDirectories.h"
 
 #include "modFileNames.h"
@@ -29,7 +30,10 @@ std::int32_t addSubDirectories(platform::Services &services, FolderWalk &folders
     QString base = folderPath;
     modFileNames::setTrailingBackslash(base, QString());
     std::int32_t appended = 0;
-    for (QString name = services.fileSystem.firstEntry(base + QStringLiteral("\\*"), platform::attribute::walkMask);
+    // Folders as the file system lists them: their order decides which pictures a limited show holds.
+    const QString pattern = base + QStringLiteral("\\*");
+    for (QString name =
+             services.fileSystem.firstEntry(pattern, platform::attribute::walkMask, platform::EntryOrder::asEnumerated);
          !name.isEmpty();
          name = services.fileSystem.nextEntry()) {
         if (!(services.fileSystem.entryTypeBits() & platform::attribute::directory))

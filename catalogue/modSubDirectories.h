@@ -1,3 +1,4 @@
+// The folder list and the breadth-first walk of a folder tree that fills it.
 #pragma once
 
 #include <QString>
@@ -27,7 +28,8 @@ struct FolderWalk {
 };
 
 /// Clears the list, puts rootPath (with its trailing backslash) at position 0 and walks the tree beneath it level
-/// by level, yielding once per folder searched. Returns the number of folders in the list (at least 1).
+/// by level, each folder's subfolders in the order the file system lists them, yielding once per folder searched.
+/// Returns the number of folders in the list (at least 1).
 std::int32_t getSubDirectories(platform::Services &services, FolderWalk &folders, const QString &rootPath);
 
 /// Appends the subfolders of one folder; returns how many it appended. Stops when the list is full.

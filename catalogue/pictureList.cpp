@@ -1,3 +1,4 @@
+// The picture list of one show: which names count, and the listing of one folder.
 #include "pictureList.h"
 
 #include "platform/files/FileSystem.h"

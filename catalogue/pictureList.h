@@ -1,3 +1,4 @@
+// The picture list of one show and the rule for which file names count as pictures.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// A show's preparation: the folder list and the listing under their limits, the ordering.
 #include "showPreparation.h"
 
 #include "PreparationProgress.h"

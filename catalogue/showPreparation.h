@@ -1,3 +1,4 @@
+// A show's preparation: the folder list, the listing under its limits, the ordering, with yields and cancel.
 #pragma once
 
 #include "catalogue/modConvienient.h"

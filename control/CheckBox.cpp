@@ -1,3 +1,4 @@
+// The control window's check box: the user's presses toggle between unchecked and checked only.
 #include "CheckBox.h"
 
 CheckBox::CheckBox(const QString &caption, QWidget *parent)

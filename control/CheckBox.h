@@ -1,3 +1,4 @@
+// The control window's check box, which only the program can grey.
 #pragma once
 
 #include <QCheckBox>

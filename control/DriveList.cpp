@@ -1,3 +1,4 @@
+// The drive list: the drives as letters and volume names, and the choice of one.
 #include "DriveList.h"
 
 #include "platform/RuntimeError.h"

@@ -1,3 +1,4 @@
+// The drive list of the control window.
 #pragma once
 
 #include <QComboBox>

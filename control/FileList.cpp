@@ -1,3 +1,4 @@
+// The hidden file list: counts the plain files of a folder that match wildcard patterns.
 #include "FileList.h"
 
 #include "platform/files/FileSystem.h"

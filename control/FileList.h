@@ -1,3 +1,4 @@
+// The hidden file list of the control window, which counts the pictures of a folder.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The folder list: the chain from the drive's root to the current folder and its subfolders, drawn as a tree.
 #include "FolderList.h"
 
 #include "platform/RuntimeError.h"
@@ -6,17 +7,47 @@
 
 #include <QApplication>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 namespace
 {
+
 constexpr int pathRole = Qt::UserRole;
-}
+constexpr int depthRole = Qt::UserRole + 1;
+
+// Draws each row moved right by its depth, icon and name together, as a folder tree does: half an icon a level.
+class TreeIndent : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem moved(option);
+        moved.rect.setLeft(option.rect.left() + indentOf(option, index));
+        QStyledItemDelegate::paint(painter, moved, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(indentOf(option, index), 0);
+    }
+
+private:
+    [[nodiscard]] static int indentOf(const QStyleOptionViewItem &option, const QModelIndex &index)
+    {
+        return option.decorationSize.width() / 2 * index.data(depthRole).toInt();
+    }
+};
+
+} // namespace
 
 FolderList::FolderList(platform::FileSystem &files, platform::Yield &readYield, QWidget *parent)
     : QListWidget(parent)
     , fileSystem(files)
     , yield(readYield)
 {
+    setItemDelegate(new TreeIndent(this));
     connect(this, &QListWidget::itemActivated, this, &FolderList::open);
     const QString working = fileSystem.workingFolder();
     current = working.isEmpty() || !fileSystem.isFolder(working) ? QStringLiteral("C:\\") : working;
@@ -72,8 +103,9 @@ void FolderList::refresh()
     QString chain = root;
     auto addItem = [this](const QString &text, const QString &path, const QIcon &icon, int level) {
         // A name may hold a line break: it would draw over the next row.
-        auto *item = new QListWidgetItem(icon, QString(level * 2, u' ') + platform::oneLineName(text), this);
+        auto *item = new QListWidgetItem(icon, platform::oneLineName(text), this);
         item->setData(pathRole, path);
+        item->setData(depthRole, level);
         return item;
     };
     QListWidgetItem *currentItem = addItem(root.toLower(), root, openIcon, 0);

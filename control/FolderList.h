@@ -1,3 +1,4 @@
+// The folder list: the chain of folders down to the current one and its subfolders, opened by double click.
 #pragma once
 
 #include <QHash>
@@ -10,7 +11,7 @@ class Yield;
 } // namespace platform
 
 /// The folder list: the chain of folders from the drive's root down to the current folder, then the current
-/// folder's subfolders. Double click or Enter opens a folder.
+/// folder's subfolders, each row moved right by its depth. Double click or Enter opens a folder.
 class FolderList : public QListWidget
 {
     Q_OBJECT

@@ -1,3 +1,4 @@
+// Escape closes the open pop-up (drop-down list, context menu, tool tip) and goes no further.
 #include "PopUpEscape.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Escape for the control window's open pop-up, before the window's own Escape shortcut sees it.
 #pragma once
 
 #include <QObject>

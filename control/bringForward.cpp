@@ -1,3 +1,4 @@
+// Brings the first shown of a list of windows forward.
 #include "bringForward.h"
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// Brings the window the user works with forward when a second start asks for it.
 #pragma once
 
 #include <initializer_list>

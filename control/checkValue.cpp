@@ -1,3 +1,4 @@
+// The one mapping between the program's check box values (0, 1, 2 greyed) and Qt's check states.
 #include "checkValue.h"
 
 #include "platform/RuntimeError.h"

@@ -1,3 +1,4 @@
+// Reading and setting a check box's value in the program's numbering.
 #pragma once
 
 class QCheckBox;

@@ -1,6 +1,6 @@
+// The control window's life and handlers: load and unload, the settings, the folder census, the jump box, the launch.
 #include "frmMain.h"
 
-#include "CheckBox.h"
 #include "DriveList.h"
 #include "FolderList.h"
 #include "PopUpEscape.h"
@@ -11,15 +11,14 @@
 #include "platform/MessageBoxes.h"
 #include "platform/RuntimeError.h"
 #include "platform/Services.h"
-#include "platform/Twips.h"
 #include "platform/Yield.h"
 #include "platform/files/FileSystem.h"
-#include "platform/files/driveMap.h"
 #include "platform/files/windowsFolder.h"
 #include "platform/session/InstanceLock.h"
 #include "platform/session/ProgramEnd.h"
 #include "platform/session/Screen.h"
 #include "platform/session/ScreenSaver.h"
+#include "platform/settings/driveMap.h"
 #include "platform/settings/iniText.h"
 #include "platform/settings/leadingNumber.h"
 #include "show/Form1.h"
@@ -27,12 +26,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QTimer>
 
@@ -65,128 +61,6 @@ frmMain::frmMain(platform::Services &platformServices)
 frmMain::~frmMain()
 {
     discardShowWindows();
-}
-
-void frmMain::createControls()
-{
-    const platform::Screen &screen = services.screen;
-    setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(platform::applicationTitle);
-    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
-    setFixedSize(platform::toPixels(0, 0, 4890, 6855, screen).size());
-    // The layout in twips was drawn for a small 8-point font; the desktop's larger default would be clipped.
-    QFont small = font();
-    small.setPointSizeF(7.5);
-    setFont(small);
-
-    const auto button = [&](QPushButton *&member, const char *name, const QString &caption, const QString &tip) {
-        member = new QPushButton(caption, this);
-        member->setObjectName(QLatin1String(name));
-        member->setToolTip(tip);
-        member->setAutoDefault(true); // Enter presses the button that has the focus
-        member->setAccessibleName(QString(caption).remove(u'&'));
-        member->setAccessibleDescription(tip.isEmpty() ? member->accessibleName() : tip);
-    };
-    const auto checkBox = [&](QCheckBox *&member, const char *name, const QString &caption) {
-        member = new CheckBox(caption, this);
-        member->setObjectName(QLatin1String(name));
-        member->setAccessibleName(caption);
-        member->setAccessibleDescription(caption);
-    };
-
-    txtJump = new QLineEdit(this);
-    txtJump->setObjectName(QStringLiteral("txtJump"));
-    txtJump->setToolTip(QStringLiteral("Jump Straight to a Directory"));
-    txtJump->setAccessibleName(QStringLiteral("Jump Straight to a Directory"));
-    txtJump->setAccessibleDescription(QStringLiteral("Jump Straight to a Directory"));
-    platform::place(txtJump, 120, 90, 4575, 285, screen);
-
-    Drive1 = new DriveList(services.fileSystem, this);
-    Drive1->setObjectName(QStringLiteral("Drive1"));
-    Drive1->setAccessibleName(QStringLiteral("Drive"));
-    Drive1->setAccessibleDescription(QStringLiteral("Drive of the picture folder"));
-    platform::place(Drive1, 120, 360, 4575, 315, screen);
-
-    Dir1 = new FolderList(services.fileSystem, services.yield, this);
-    Dir1->setObjectName(QStringLiteral("Dir1"));
-    Dir1->setAccessibleName(QStringLiteral("Folder"));
-    Dir1->setAccessibleDescription(QStringLiteral("Folder of the pictures to show"));
-    platform::place(Dir1, 120, 720, 4695, 3240, screen);
-
-    Label1 = new QLabel(QStringLiteral("Delay (in Seconds)"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAccessibleName(Label1->text());
-    Label1->setAccessibleDescription(Label1->text());
-    platform::place(Label1, 240, 4080, 1455, 255, screen);
-
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setAccessibleName(QStringLiteral("Delay (in Seconds)"));
-    Text1->setAccessibleDescription(QStringLiteral("Delay between pictures in seconds"));
-    // Whatever way text arrives (typed, pasted, dropped), the box holds only digits and points, five at most.
-    Text1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,5}")), Text1));
-    platform::place(Text1, 240, 4320, 1335, 285, screen);
-
-    button(cmdForget, "cmdForget", QStringLiteral("Forget Settings"), QStringLiteral("Delete Settings"));
-    platform::place(cmdForget, 2280, 4080, 1215, 375, screen);
-    button(cmdSave, "cmdSave", QStringLiteral("Save Settings"), QStringLiteral("Save Settings"));
-    platform::place(cmdSave, 3600, 4080, 1215, 375, screen);
-    button(cmdBegin, "cmdBegin", QStringLiteral("&Start Show"), QStringLiteral("Begin Slide Show"));
-    platform::place(cmdBegin, 2280, 4560, 1215, 495, screen);
-    button(cmdEnd, "cmdEnd", QStringLiteral("E&xit"), QStringLiteral("Exit"));
-    platform::place(cmdEnd, 3600, 4560, 1215, 495, screen);
-
-    checkBox(chkRandom, "chkRandom", QStringLiteral("Randomize Images"));
-    platform::place(chkRandom, 120, 4680, 1815, 375, screen);
-    checkBox(chkRemember, "chkRemember", QStringLiteral("Remember Settings"));
-    chkRemember->setToolTip(QStringLiteral("Check to remember current directory"));
-    chkRemember->setAccessibleDescription(chkRemember->toolTip());
-    platform::place(chkRemember, 120, 5040, 1815, 375, screen);
-
-    button(Command1, "Command1", QStringLiteral("About"), QString());
-    platform::place(Command1, 3240, 5160, 615, 255, screen);
-
-    checkBox(chkShowFile, "chkShowFile", QStringLiteral("Show Filename"));
-    platform::place(chkShowFile, 120, 5400, 1815, 375, screen);
-
-    lblInfo = new QLabel(QStringLiteral("Label2"), this);
-    lblInfo->setObjectName(QStringLiteral("lblInfo"));
-    lblInfo->setAccessibleName(QStringLiteral("Pictures in the folder"));
-    lblInfo->setAccessibleDescription(QStringLiteral("How many pictures the chosen folder holds"));
-    lblInfo->setTextFormat(Qt::PlainText);
-    lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblInfo->setAutoFillBackground(true);
-    QPalette infoPalette = lblInfo->palette();
-    infoPalette.setColor(QPalette::Window, QColor(255, 255, 192));
-    infoPalette.setColor(QPalette::WindowText, Qt::black);
-    lblInfo->setPalette(infoPalette);
-    platform::place(lblInfo, 2280, 5520, 2535, 1095, screen);
-
-    checkBox(chkShowNum, "chkShowNum", QStringLiteral("Show File Number"));
-    platform::place(chkShowNum, 120, 5760, 1815, 375, screen);
-    checkBox(chkShowHelp, "chkShowHelp", QStringLiteral("Show Help"));
-    platform::place(chkShowHelp, 120, 6120, 1815, 375, screen);
-    checkBox(chkSubDirs, "chkSubDirs", QStringLiteral("Use Subdirectories"));
-    platform::place(chkSubDirs, 120, 6480, 1815, 375, screen);
-
-    const QList<QWidget *> tabOrder{Text1,
-        txtJump,
-        Drive1,
-        Dir1,
-        cmdBegin,
-        cmdEnd,
-        chkRemember,
-        cmdForget,
-        cmdSave,
-        chkRandom,
-        chkShowFile,
-        chkShowNum,
-        chkShowHelp,
-        Command1,
-        chkSubDirs};
-    for (qsizetype i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
-    Text1->setFocus();
 }
 
 void frmMain::connectHandlers()
@@ -504,75 +378,4 @@ void frmMain::txtJump_LostFocus()
     } catch (const platform::RuntimeError &) {
         txtJump->setText(Dir1->path());
     }
-}
-
-void frmMain::cmdBegin_Click()
-{
-    double delay = 0; // digits and points only: reading them cannot fail, but nothing may escape into Qt
-    skipOnError([&] {
-        delay = platform::leadingNumber(Text1->text());
-    });
-    if (delay <= 0) {
-        services.messageBoxes.show(QStringLiteral("You must enter a value greater than zero."), QStringLiteral("Zero"));
-        Text1->setFocus();
-        Text1->setSelection(0, int(Text1->text().size()));
-        return;
-    }
-    services.flags.randomOrder = checkValue(chkRandom) != 0;
-    hide();
-    services.flags.cancelRequested = false;
-
-    discardShowWindows();
-    // Kept in locals: a handler run inside the load's yields may launch again and replace the members.
-    auto *progress = new Form2(services);
-    progressForm = progress;
-    progress->show();
-    services.yield();
-    progress->progressBar1->setMinimum(0);
-    progress->progressBar1->setValue(progress->progressBar1->minimum());
-    // The show's preparation reads each folder once, for the walk and the listing alike.
-    const platform::FileSystem::ReadScope scope(services.fileSystem, services.yield);
-    auto *show = new Form1(services, *this, *progress);
-    showForm = show;
-    const QPointer<Form1> showAlive(show);
-    const QPointer<Form2> progressAlive(progress);
-    try {
-        show->Form_Load();
-    } catch (const platform::RuntimeError &error) {
-        recoverFromFailedLaunch(showAlive, progressAlive, error.description());
-    } catch (const std::exception &error) {
-        recoverFromFailedLaunch(showAlive, progressAlive, QString::fromLocal8Bit(error.what()));
-    }
-}
-
-void frmMain::discardShowWindows()
-{
-    // The last show's windows go now; but when a stop and this click came in one of the show's yields, its load or
-    // tick is still under way further up the stack, and the show window deletes itself once that returns.
-    Form2 *progress = progressForm;
-    progressForm = nullptr;
-    if (Form1 *show = showForm) {
-        showForm = nullptr;
-        if (show->isBusy()) {
-            show->retireWhenIdle();
-            if (progress) { // a load under way may still report to it: it goes with the show window
-                progress->hide();
-                connect(show, &QObject::destroyed, progress, &QObject::deleteLater);
-                return;
-            }
-        } else {
-            delete show;
-        }
-    }
-    delete progress; // no handler of it ever yields, so none can be under way
-}
-
-void frmMain::recoverFromFailedLaunch(Form1 *show, Form2 *progress, const QString &reason)
-{
-    if (progress)
-        progress->close();
-    if (show)
-        show->Form_DblClick();
-    services.messageBoxes.show(
-        QStringLiteral("The show could not start.") + modConvienient::doubleLineBreak() + reason);
 }

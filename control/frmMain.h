@@ -1,3 +1,4 @@
+// The control window: the user picks the folder, the delay and the options here and starts the show.
 #pragma once
 
 #include "FileList.h"
@@ -84,6 +85,8 @@ protected:
 
 private:
     void createControls();
+    void setUpWindow();
+    void finishControls();
     void connectHandlers();
     void restoreSettings();
     void saveSettings();

@@ -1,3 +1,4 @@
+// The real clock of seconds since midnight, from local time, and the short nap of a busy wait.
 #include "Clock.h"
 
 #include <QThread>

@@ -1,3 +1,4 @@
+// The clock of seconds since midnight, behind a seam the tests replace.
 #pragma once
 
 namespace platform

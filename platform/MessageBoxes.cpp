@@ -1,3 +1,4 @@
+// The real message boxes, titled with the program's name.
 #include "MessageBoxes.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// Message boxes behind a seam, so that tests answer them.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The real pseudo-random generator, reseeded from the clock.
 #include "Random.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The pseudo-random generator of the show, behind a seam the tests replace.
 #pragma once
 
 #include <random>

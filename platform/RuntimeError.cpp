@@ -1,3 +1,4 @@
+// Run-time errors: the table from error number to text.
 #include "RuntimeError.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The one exception the program raises to callers: a numbered run-time error.
 #pragma once
 
 #include <QString>

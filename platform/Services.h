@@ -1,3 +1,4 @@
+// Every platform service a window or module uses, handed to each, and the flags one run shares.
 #pragma once
 
 namespace platform

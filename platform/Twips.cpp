@@ -1,3 +1,4 @@
+// Twips to pixels and back, and placing widgets by twips.
 #include "Twips.h"
 
 #include "platform/session/Screen.h"

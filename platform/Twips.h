@@ -1,3 +1,4 @@
+// Twips (1/1440 inch) to pixels and back, and placing a widget by its twips rectangle.
 #pragma once
 
 #include <QRect>

@@ -1,3 +1,4 @@
+// The real yield to the event queue.
 #include "Yield.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// The yield that runs pending events in a long loop, with its cheap tight-loop form.
 #pragma once
 
 #include <QtGlobal>

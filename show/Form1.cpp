@@ -1,3 +1,4 @@
+// The show window: its load, the ticks that put each picture up, and pause, resume and stop.
 #include "Form1.h"
 
 #include "catalogue/PreparationProgress.h"
@@ -259,60 +260,78 @@ void Form1::advance()
         if (unloaded)
             return;
         entry = pictures[picIndex];
-        try {
-            if (supply.knownToFail(services.fileSystem.hostPath(entry)))
-                continue; // it failed before, and its file is as it was then
-            modPictures::fitPicture(services,
-                entry,
-                *Image1,
-                platform::toInteger32(services.screen.widthTwips()),
-                platform::toInteger32(services.screen.heightTwips()),
-                supply,
-                [this] {
-                    return !unloaded;
-                });
-        } catch (const platform::RuntimeError &) {
-            if (unloaded)
-                return;
-            continue; // gone, damaged or no picture: the next one by the same rule
-        }
-        if (unloaded) {
-            Image1->clear(); // stopped while the picture loaded
+        const Loaded loaded = loadPicture(entry);
+        if (loaded == Loaded::Stopped)
             return;
-        }
+        if (loaded == Loaded::Failed)
+            continue; // gone, damaged or no picture: the next one by the same rule
         Timer1->start();
         services.yield();
         if (unloaded)
             return;
         writeCaptions(entry);
-
-        // Centred in device pixels, so that one picture pixel stays one device pixel at any device pixel ratio.
-        const platform::Screen &screen = services.screen;
-        const modPictures::DeviceScreen device = modPictures::deviceScreen(screen, 0, 0, devicePixelRatioF());
-        const QSize shown = Image1->shownImage().size();
-        const float left = (screen.widthTwips() - float(shown.width()) * device.twipsPerPixelX) / 2;
-        const float top = (screen.heightTwips() - float(shown.height()) * device.twipsPerPixelY) / 2;
-        Image1->setShown(false);
-        Image1->setDeviceGeometry(QRect(
-            QPoint(platform::toPixels(left, device.twipsPerPixelX), platform::toPixels(top, device.twipsPerPixelY)),
-            shown));
-        if (choices.showHelp() == 1) {
-            const float helpWidth = platform::toTwips(Label1->width(), screen.twipsPerPixelX());
-            const float helpHeight = platform::toTwips(Label1->height(), screen.twipsPerPixelY());
-            Label1->setVisible(left > helpWidth || top > helpHeight);
-        }
-        Image1->setShown(true);
+        centrePicture();
         present();
         readAheadDue = true; // once the picture is painted: the next decode must not hold up this one's paint
         return;
     }
-    // No picture of the list could be loaded: the screen stays black, and the timer tries again later.
+    showNoPicture(entry);
+}
+
+Form1::Loaded Form1::loadPicture(const QString &entry)
+{
+    try {
+        if (supply.knownToFail(services.fileSystem.hostPath(entry)))
+            return Loaded::Failed; // it failed before, and its file is as it was then
+        modPictures::fitPicture(services,
+            entry,
+            *Image1,
+            platform::toInteger32(services.screen.widthTwips()),
+            platform::toInteger32(services.screen.heightTwips()),
+            supply,
+            [this] {
+                return !unloaded;
+            });
+    } catch (const platform::RuntimeError &) {
+        return unloaded ? Loaded::Stopped : Loaded::Failed;
+    }
+    if (unloaded) {
+        Image1->clear(); // stopped while the picture loaded
+        return Loaded::Stopped;
+    }
+    return Loaded::Done;
+}
+
+// Centred in device pixels, so that one picture pixel stays one device pixel at any device pixel ratio; the help
+// line shows only where the picture leaves it room.
+void Form1::centrePicture()
+{
+    const platform::Screen &screen = services.screen;
+    const modPictures::DeviceScreen device = modPictures::deviceScreen(screen, 0, 0, devicePixelRatioF());
+    const QSize shown = Image1->shownImage().size();
+    const float left = (screen.widthTwips() - float(shown.width()) * device.twipsPerPixelX) / 2;
+    const float top = (screen.heightTwips() - float(shown.height()) * device.twipsPerPixelY) / 2;
+    Image1->setShown(false);
+    Image1->setDeviceGeometry(
+        QRect(QPoint(platform::toPixels(left, device.twipsPerPixelX), platform::toPixels(top, device.twipsPerPixelY)),
+            shown));
+    if (choices.showHelp() == 1) {
+        const float helpWidth = platform::toTwips(Label1->width(), screen.twipsPerPixelX());
+        const float helpHeight = platform::toTwips(Label1->height(), screen.twipsPerPixelY());
+        Label1->setVisible(left > helpWidth || top > helpHeight);
+    }
+    Image1->setShown(true);
+}
+
+// No picture of the list could be loaded: the screen stays black, and the timer tries again later.
+void Form1::showNoPicture(const QString &lastEntry)
+{
     if (unloaded || picCount < 1)
         return;
     Image1->clear();
     Image1->setShown(false);
     present();
-    writeCaptions(entry);
+    writeCaptions(lastEntry);
     Timer1->start();
 }
 

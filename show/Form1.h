@@ -1,3 +1,4 @@
+// The show window: its load, the ticks that put each picture up, and pause, resume and stop.
 #pragma once
 
 #include "catalogue/modSubDirectories.h"
@@ -100,6 +101,14 @@ protected:
 private:
     void createControls();
     void advance();
+    enum class Loaded {
+        Done,
+        Failed,
+        Stopped,
+    };
+    [[nodiscard]] Loaded loadPicture(const QString &entry);
+    void centrePicture();
+    void showNoPicture(const QString &lastEntry);
     void chooseNext();
     [[nodiscard]] pictureOrder::Rule pickRule();
     void readAhead();

@@ -1,3 +1,4 @@
+// Fitting a picture to the screen and loading it for a tick: the geometry in twips and device pixels.
 #include "modPictures.h"
 
 #include "platform/Services.h"
@@ -143,7 +144,6 @@ void fitPicture(platform::Services &services,
     if (!picture)
         return; // stopped while it decoded
     image.setPicture(*picture);
-    image.setStretch(pixelFit(picture->natural, screen).scaled);
 }
 
 } // namespace modPictures

@@ -1,3 +1,4 @@
+// Fitting a picture to the screen and loading it for a tick: the geometry in twips and device pixels.
 #pragma once
 
 #include "show/pictures/pictureDecode.h"

@@ -1,3 +1,4 @@
+// The order of a show: the next position in list order or at random, and the positions drawn ahead.
 #include "pictureOrder.h"
 
 #include "catalogue/modConvienient.h"

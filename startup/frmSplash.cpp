@@ -1,3 +1,4 @@
+// The splash window and the start-up sequence its load runs: lay out, show, wait, hand over to the control window.
 #include "frmSplash.h"
 
 #include "platform/Clock.h"
@@ -83,9 +84,14 @@ frmSplash::frmSplash(platform::Services &platformServices, std::function<void()>
 void frmSplash::layOut()
 {
     const platform::Screen &screen = services.screen;
-    const QSize picture = Image1->pixmap().size();
+    // The layout follows the screen's real density: where the window system scales the program up (120 dpi shown
+    // as 96 at a ratio of 1.25), its twips per device pixel, with the picture drawn one pixel to a device pixel.
+    const qreal ratio = screen.devicePixelRatio();
+    QPixmap picture = Image1->pixmap();
+    picture.setDevicePixelRatio(ratio);
+    Image1->setPixmap(picture);
     const splashLayout::Layout layout =
-        splashLayout::forDensity(picture.width(), picture.height(), screen.twipsPerPixelX());
+        splashLayout::forDensity(picture.width(), picture.height(), screen.twipsPerPixelX() / float(ratio));
     const auto place = [&](QWidget *widget, const QRectF &r) {
         platform::place(widget, float(r.left()), float(r.top()), float(r.width()), float(r.height()), screen);
     };

@@ -1,3 +1,4 @@
+// The splash window: the picture and the notice shown for a moment while the program starts.
 #pragma once
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// The program's entry: the real platform services, the splash's load, the event loop.
 #include "control/frmMain.h"
 #include "control/startupSettings.h"
 #include "platform/Clock.h"
@@ -6,7 +7,6 @@
 #include "platform/Services.h"
 #include "platform/Yield.h"
 #include "platform/files/FileSystem.h"
-#include "platform/files/driveMap.h"
 #include "platform/session/InstanceLock.h"
 #include "platform/session/MousePointer.h"
 #include "platform/session/ProgramEnd.h"
@@ -14,6 +14,7 @@
 #include "platform/session/ScreenSaver.h"
 #include "platform/session/SessionEnd.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/settings/driveMap.h"
 #include "startup/frmSplash.h"
 #include "startup/setUpApplication.h"
 

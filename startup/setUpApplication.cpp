@@ -1,5 +1,7 @@
-// The application-wide settings the program starts with.
+// Application-wide settings made once at start: names, icon, quit rule, memory return.
 #include "setUpApplication.h"
+
+#include "platform/session/TextCursorRest.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -28,6 +30,8 @@ void setUpApplication()
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     // Hiding the control window during a show must not end the program; only its own end does.
     QApplication::setQuitOnLastWindowClosed(false);
+    // An idle program sleeps: the text cursor stops blinking a while after the last input.
+    new platform::TextCursorRest(qApp);
 }
 
 } // namespace startup

@@ -1,3 +1,4 @@
+// The splash window's layout in twips for the screen's twips per pixel, as plain arithmetic.
 #pragma once
 
 #include <QRectF>

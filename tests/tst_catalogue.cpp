@@ -7,6 +7,7 @@
 #include "control/frmMain.h"
 #include "platform/RuntimeError.h"
 #include "show/Form1.h"
+#include "support/ControlWindowFixture.h"
 #include "support/ShowFixture.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <dirent.h>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -81,46 +83,53 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-// A control window over the test drives, ready to start a show in list order.
-struct Launcher {
-    TestServices t;
-    frmMain w{t.services};
+// The names in a test folder in the order the file system enumerates them, "." and ".." left out.
+QStringList enumerated(const TestServices &t, const QString &programFolder)
+{
+    QStringList names;
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(
+        opendir(QFile::encodeName(t.host(programFolder)).constData()), closedir);
+    while (const dirent *entry = dir ? readdir(dir.get()) : nullptr) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name != u"." && name != u"..")
+            names.append(name);
+    }
+    return names;
+}
 
-    Launcher()
-    {
-        w.Form_Load();
-        setCheckValue(w.chkRandom, 0);
-        t.messageBoxes.messages.clear();
+// The subfolders of a test folder in enumeration order.
+QStringList enumeratedFolders(const TestServices &t, const QString &programFolder)
+{
+    QStringList folders;
+    for (const QString &name : enumerated(t, programFolder)) {
+        const QFileInfo info(t.host(programFolder + u'\\' + name));
+        if (info.isDir() && !info.isSymLink())
+            folders.append(name);
     }
-    ~Launcher()
-    {
-        if (Form1 *show = w.showWindow(); show && !show->isUnloaded())
-            show->Form_DblClick();
+    return folders;
+}
+
+// A test tree level by level from root (given with its trailing backslash), each folder's subfolders in the order
+// subfolders gives them: the walk as it should come out, at most the folder list's slots.
+QStringList levelByLevel(const TestServices &t,
+    const QString &root,
+    const std::function<QStringList(const TestServices &, const QString &)> &subfolders)
+{
+    QStringList walk{root};
+    for (qsizetype i = 0; i < walk.size(); ++i) {
+        const QString base = walk[i].endsWith(u'\\') ? walk[i].chopped(1) : walk[i];
+        for (const QString &name : subfolders(t, base)) {
+            if (walk.size() < modSubDirectories::folderSlots)
+                walk.append(base + u'\\' + name);
+        }
     }
-    void start(const QString &folder, int subDirectories)
-    {
-        w.Dir1->setPath(folder);
-        setCheckValue(w.chkSubDirs, subDirectories);
-        w.Text1->setText(QStringLiteral("1"));
-        w.cmdBegin_Click();
-    }
-    [[nodiscard]] bool showRunning() const
-    {
-        const Form1 *show = w.showWindow();
-        return show && !show->isUnloaded() && show->isVisible() && show->Timer1->isActive() && !w.isVisible()
-            && !w.progressWindow()->isVisible();
-    }
-    [[nodiscard]] bool backAtControlWindow() const
-    {
-        const Form1 *show = w.showWindow();
-        return show && show->isUnloaded() && !show->isVisible() && w.isVisible() && !w.progressWindow()->isVisible();
-    }
-    [[nodiscard]] QStringList pictures() const
-    {
-        const Form1 *show = w.showWindow();
-        return QStringList(show->pictures.begin(), show->pictures.begin() + show->picCount);
-    }
-};
+    return walk;
+}
+
+QStringList walkAsEnumerated(const TestServices &t, const QString &root)
+{
+    return levelByLevel(t, root, enumeratedFolders);
+}
 
 // Runs step at every yield of a launch while its progress window is open, the way the user's input arrives.
 class WhileLoading
@@ -162,7 +171,7 @@ QList<ProgressSample> inPhase(const QList<ProgressSample> &samples, const QStrin
 class ProgressRecorder
 {
 public:
-    explicit ProgressRecorder(Launcher &launcher)
+    explicit ProgressRecorder(ControlWindowFixture &launcher)
         : loading(launcher.w, [this, &launcher](Form2 &progress) {
             samples.append({progress.Label1->text(),
                 progress.progressBar1->isVisible(),
@@ -188,6 +197,7 @@ class tst_catalogue : public QObject
 
 private slots:
     void walkIsBreadthFirst();
+    void walkTakesFoldersAsEnumerated();
     void walkFromDriveRoot();
     void walkTakes_data();
     void walkTakes();
@@ -213,6 +223,7 @@ private slots:
     void noPictures();
     void pictureLimit_data();
     void pictureLimit();
+    void pictureLimitFollowsTheWalk();
     void cancelDuringListing_data();
     void cancelDuringListing();
     void listingStopsAtTheCancel_data();
@@ -238,14 +249,52 @@ void tst_catalogue::walkIsBreadthFirst()
     t.writeFile("C:\\A\\B\\notes.txt");
     auto folders = std::make_unique<Folders>();
 
+    // B and C in the order A lists them, then the child of each in that same order.
+    const QStringList level1 = enumeratedFolders(t, "C:\\A");
+    const QHash<QString, QString> child{{"B", "D"}, {"C", "E"}};
+    QCOMPARE(level1.size(), 2);
+
     QCOMPARE(modSubDirectories::getSubDirectories(t.services, *folders, "C:\\A\\"), 5);
-    QCOMPARE(walked(*folders), QStringList({"C:\\A\\", "C:\\A\\B", "C:\\A\\C", "C:\\A\\B\\D", "C:\\A\\C\\E"}));
+    QCOMPARE(walked(*folders),
+        QStringList({"C:\\A\\",
+            "C:\\A\\" + level1[0],
+            "C:\\A\\" + level1[1],
+            "C:\\A\\" + level1[0] + u'\\' + child[level1[0]],
+            "C:\\A\\" + level1[1] + u'\\' + child[level1[1]]}));
     QCOMPARE(folders->folderCount, 5);
     QVERIFY(emptyFrom(*folders, 5));
     QVERIFY(!folders->overflowed);
     // "." and ".." are real folders with the hidden bit here; only their full stop keeps them out.
     QVERIFY(!modSubDirectories::isSubDirectory(t.fileSystem, "C:\\A\\."));
     QVERIFY(!modSubDirectories::isSubDirectory(t.fileSystem, "C:\\A\\.."));
+}
+
+void tst_catalogue::walkTakesFoldersAsEnumerated()
+{
+    TestServices t;
+    // Made out of name order, so that a file system listing in making order (or its reverse) lists out of it too.
+    makeFolders(t,
+        {"C:\\R\\Y\\YB",
+            "C:\\R\\X\\XB\\XB2",
+            "C:\\R\\Y\\YA\\YA2",
+            "C:\\R\\Z\\ZA",
+            "C:\\R\\X\\XA",
+            "C:\\R\\X\\XB\\XB1",
+            "C:\\R\\Y\\YA\\YA1",
+            "C:\\R\\X\\XC"});
+    const QStringList expected = walkAsEnumerated(t, "C:\\R\\");
+    const QStringList byName = levelByLevel(t, "C:\\R\\", [](const TestServices &s, const QString &folder) {
+        return sorted(enumeratedFolders(s, folder));
+    });
+    if (expected == byName)
+        QSKIP("this file system lists every folder of the tree in name order: the two orders cannot be told apart");
+    auto folders = std::make_unique<Folders>();
+
+    QCOMPARE(modSubDirectories::getSubDirectories(t.services, *folders, "C:\\R\\"), 14);
+    QCOMPARE(walked(*folders), expected);
+    // Level by level: the root, its 3 folders, their 6, then the 4 beneath those.
+    for (int i = 1; i < 14; ++i)
+        QCOMPARE(walked(*folders)[i].count(u'\\'), i < 4 ? 2 : i < 10 ? 3 : 4);
 }
 
 void tst_catalogue::walkFromDriveRoot()
@@ -323,14 +372,21 @@ void tst_catalogue::walkSkipsFolderThatCannotBeListed()
 {
     TestServices t;
     makeFolders(t, {"C:\\A\\B\\D", "C:\\A\\C\\E"});
-    // C goes away after it was found and before it is searched: the walk goes on without its entries.
+    const QStringList level1 = enumeratedFolders(t, "C:\\A");
+    const QHash<QString, QString> child{{"B", "D"}, {"C", "E"}};
+    // The folder searched second goes away after it was found and before it is searched (the first yield comes
+    // after the first folder's search): the walk goes on without its entries.
     QTimer::singleShot(0, [&] {
-        QDir(t.host("C:\\A\\C")).removeRecursively();
+        QDir(t.host("C:\\A\\" + level1[1])).removeRecursively();
     });
     auto folders = std::make_unique<Folders>();
 
     QCOMPARE(modSubDirectories::getSubDirectories(t.services, *folders, "C:\\A\\"), 4);
-    QCOMPARE(walked(*folders), QStringList({"C:\\A\\", "C:\\A\\B", "C:\\A\\C", "C:\\A\\B\\D"}));
+    QCOMPARE(walked(*folders),
+        QStringList({"C:\\A\\",
+            "C:\\A\\" + level1[0],
+            "C:\\A\\" + level1[1],
+            "C:\\A\\" + level1[0] + u'\\' + child[level1[0]]}));
 }
 
 void tst_catalogue::secondWalkClearsTheList()
@@ -350,12 +406,12 @@ void tst_catalogue::walkLimit_data()
     QTest::addColumn<int>("topFolders");
     QTest::addColumn<int>("perTopFolder");
     QTest::addColumn<bool>("overflowed");
-    QTest::addColumn<QString>("last");
 
-    QTest::newRow("1000 below the root") << 1000 << 0 << false << "C:\\T\\f0999";
-    QTest::newRow("1200 below the root") << 1200 << 0 << true << "C:\\T\\f0999";
-    QTest::newRow("full exactly a level down") << 2 << 499 << false << "C:\\T\\f0001\\g0498";
-    QTest::newRow("limit reached a level down") << 2 << 600 << true << "C:\\T\\f0001\\g0397";
+    // The list holds the first 1000 found, level by level, in the order the folders list them.
+    QTest::newRow("1000 below the root") << 1000 << 0 << false;
+    QTest::newRow("1200 below the root") << 1200 << 0 << true;
+    QTest::newRow("full exactly a level down") << 2 << 499 << false;
+    QTest::newRow("limit reached a level down") << 2 << 600 << true;
 }
 
 void tst_catalogue::walkLimit()
@@ -363,7 +419,6 @@ void tst_catalogue::walkLimit()
     QFETCH(int, topFolders);
     QFETCH(int, perTopFolder);
     QFETCH(bool, overflowed);
-    QFETCH(QString, last);
     TestServices t;
     for (int f = 0; f < topFolders; ++f) {
         const QString top = numbered("C:\\T\\f%1", f);
@@ -376,9 +431,11 @@ void tst_catalogue::walkLimit()
     QCOMPARE(modSubDirectories::getSubDirectories(t.services, *folders, "C:\\T\\"), modSubDirectories::folderSlots);
     QCOMPARE(folders->folderCount, modSubDirectories::folderSlots);
     QCOMPARE(folders->overflowed, overflowed);
+    const QStringList expected = walkAsEnumerated(t, "C:\\T\\");
     QCOMPARE(folders->folderList[0], "C:\\T\\");
-    QCOMPARE(folders->folderList[1], "C:\\T\\f0000");
-    QCOMPARE(folders->folderList.back(), last);
+    QCOMPARE(folders->folderList[1], expected[1]);
+    QCOMPARE(folders->folderList.back(), expected.last());
+    QCOMPARE(walked(*folders), expected);
 }
 
 void tst_catalogue::isPicture_data()
@@ -509,7 +566,7 @@ void tst_catalogue::loadPhases()
     QFETCH(int, subDirectories);
     QFETCH(QStringList, expected);
     QFETCH(int, folderTotal);
-    Launcher launcher;
+    ControlWindowFixture launcher;
     QVERIFY(writePictures(launcher.t,
         {"C:\\Pics\\root.jpg", "C:\\Pics\\sub\\s.bmp", "C:\\Pics\\sub\\deeper\\d.gif", "C:\\Pics\\.hid\\h.jpg"}));
     launcher.t.writeFile("C:\\Pics\\notes.txt");
@@ -564,7 +621,7 @@ void tst_catalogue::onePictureStartsShow()
     QFETCH(QString, folder);
     QFETCH(int, subDirectories);
     QFETCH(QString, picture);
-    Launcher launcher;
+    ControlWindowFixture launcher;
     launcher.t.makeFolder(folder);
     QVERIFY(writePictures(launcher.t, {picture}));
 
@@ -596,7 +653,7 @@ void tst_catalogue::noPictures()
     QFETCH(int, subDirectories);
     QFETCH(bool, pictureBelow);
     QFETCH(QString, named);
-    Launcher launcher;
+    ControlWindowFixture launcher;
     launcher.t.writeFile("C:\\Pics\\readme.txt");
     launcher.t.writeFile("C:\\Pics\\sub\\photo.png");
     launcher.t.makeFolder("C:\\Pics\\sub\\deeper");
@@ -626,7 +683,7 @@ void tst_catalogue::pictureLimit()
 {
     QFETCH(int, inSubfolder);
     QFETCH(bool, limitMessage);
-    Launcher launcher;
+    ControlWindowFixture launcher;
     launcher.t.makeFolder("C:\\Pics");
     // The root's pictures sort after the subfolder's, so only folder-and-file order leaves out a\a0500.jpg. The
     // listing looks at names alone; only the first picture of the sorted list is shown, so only it must be valid.
@@ -658,6 +715,36 @@ void tst_catalogue::pictureLimit()
     }
 }
 
+void tst_catalogue::pictureLimitFollowsTheWalk()
+{
+    ControlWindowFixture launcher;
+    // Eight folders of 300 pictures: the first six the walk finds give 1800, the seventh 200, the eighth none.
+    for (const char *name : {"s5", "s2", "s7", "s0", "s3", "s6", "s1", "s4"}) {
+        const QString folder = QStringLiteral("C:\\Pics\\") + name;
+        QVERIFY(writePictures(launcher.t, {folder + "\\p000.jpg"})); // any folder's may be the one shown first
+        for (int n = 1; n < 300; ++n)
+            launcher.t.writeFile(folder + QStringLiteral("\\p%1.jpg").arg(n, 3, 10, QLatin1Char('0')));
+    }
+    const QStringList walk = enumeratedFolders(launcher.t, "C:\\Pics");
+    const QStringList byName = sorted(walk);
+    if (sorted(walk.mid(0, 6)) == byName.mid(0, 6) && walk[6] == byName[6])
+        QSKIP("this file system lists the first seven folders as name order would: the two cannot be told apart");
+
+    launcher.start("C:\\Pics", 1);
+
+    QVERIFY(launcher.showRunning());
+    const QStringList pictures = launcher.pictures();
+    QCOMPARE(pictures.size(), 2000);
+    QHash<QString, int> perFolder;
+    for (const QString &picture : pictures)
+        ++perFolder[picture.section(u'\\', 2, 2)];
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(perFolder.value(walk[i]), 300);
+    QCOMPARE(perFolder.value(walk[6]), 200);
+    QVERIFY(!perFolder.contains(walk[7]));
+    QCOMPARE(launcher.t.messageBoxes.messages.size(), 1);
+}
+
 void tst_catalogue::cancelDuringListing_data()
 {
     QTest::addColumn<QString>("when");
@@ -675,7 +762,7 @@ void tst_catalogue::cancelDuringListing()
     QFETCH(QString, when);
     QFETCH(bool, byEscape);
     QFETCH(bool, cancelled);
-    Launcher launcher;
+    ControlWindowFixture launcher;
     QVERIFY(writePictures(launcher.t, {"C:\\Pics\\a.jpg", "C:\\Pics\\sub1\\b.jpg", "C:\\Pics\\sub2\\c.jpg"}));
     bool pressed = false;
     WhileLoading user(launcher.w, [&](Form2 &progress) {
@@ -706,7 +793,7 @@ void tst_catalogue::cancelDuringListing()
 
 void tst_catalogue::folderThatCannotBeListedIsSkipped()
 {
-    Launcher launcher;
+    ControlWindowFixture launcher;
     QVERIFY(writePictures(launcher.t, {"C:\\Pics\\a.jpg", "C:\\Pics\\sub1\\b.jpg", "C:\\Pics\\sub2\\c.jpg"}));
     // sub1 goes away after the walk found it and before its files are listed.
     bool removed = false;
@@ -725,11 +812,13 @@ void tst_catalogue::folderThatCannotBeListedIsSkipped()
 
 void tst_catalogue::folderLimit()
 {
-    Launcher launcher;
+    ControlWindowFixture launcher;
     for (int f = 0; f < 1200; ++f)
         launcher.t.makeFolder(numbered("C:\\Pics\\f%1", f));
-    // The 1000th folder below is searched, the 1001st is not.
-    QVERIFY(writePictures(launcher.t, {"C:\\Pics\\f0999\\keep.jpg", "C:\\Pics\\f1000\\drop.jpg"}));
+    // The 1000th folder below, as C:\\Pics lists them, is searched, the 1001st is not.
+    const QStringList listed = enumeratedFolders(launcher.t, "C:\\Pics");
+    const QString keep = "C:\\Pics\\" + listed[999] + "\\keep.jpg";
+    QVERIFY(writePictures(launcher.t, {keep, "C:\\Pics\\" + listed[1000] + "\\drop.jpg"}));
     ProgressRecorder recorder(launcher);
 
     launcher.start("C:\\Pics", 1);
@@ -740,7 +829,7 @@ void tst_catalogue::folderLimit()
     QCOMPARE(message.icon, platform::MessageIcon::Information);
     QVERIFY2(message.text.contains("1000"), qPrintable(message.text));
     QVERIFY(launcher.showRunning());
-    QCOMPARE(launcher.pictures(), QStringList{"C:\\Pics\\f0999\\keep.jpg"});
+    QCOMPARE(launcher.pictures(), QStringList{keep});
     const QList<ProgressSample> listingSamples = inPhase(recorder.samples, listing);
     QVERIFY(!listingSamples.isEmpty());
     QCOMPARE(listingSamples.last().maximum, modSubDirectories::folderSlots);
@@ -748,7 +837,7 @@ void tst_catalogue::folderLimit()
 
 void tst_catalogue::failedLoadReturnsToControlWindow()
 {
-    Launcher launcher;
+    ControlWindowFixture launcher;
     launcher.t.makeFolder("C:\\Pics");
     bool failed = false;
     launcher.t.messageBoxes.onShow = [&](const RecordingMessageBoxes::Message &) {
@@ -767,26 +856,20 @@ void tst_catalogue::failedLoadReturnsToControlWindow()
 void tst_catalogue::listingStopsAtTheCancel_data()
 {
     QTest::addColumn<int>("cancelAt");
-    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<int>("listedFolders");
 
     // Five folders in walk order, one picture each. A cancel that arrives in the yield after the bar reached n is
     // seen before folder n is listed: folders 1 to n - 1 are listed, and no further one.
-    QTest::newRow("before the first folder") << 1 << QStringList{};
-    QTest::newRow("after the first folder") << 2 << QStringList{"C:\\W\\w.jpg"};
-    QTest::newRow("before the last folder")
-        << 5 << QStringList{"C:\\W\\w.jpg", "C:\\W\\a\\a.jpg", "C:\\W\\b\\b.jpg", "C:\\W\\a\\c\\c.jpg"};
-    QTest::newRow("none") << 0
-                          << QStringList{"C:\\W\\w.jpg",
-                                 "C:\\W\\a\\a.jpg",
-                                 "C:\\W\\b\\b.jpg",
-                                 "C:\\W\\a\\c\\c.jpg",
-                                 "C:\\W\\b\\d\\d.jpg"};
+    QTest::newRow("before the first folder") << 1 << 0;
+    QTest::newRow("after the first folder") << 2 << 1;
+    QTest::newRow("before the last folder") << 5 << 4;
+    QTest::newRow("none") << 0 << 5;
 }
 
 void tst_catalogue::listingStopsAtTheCancel()
 {
     QFETCH(int, cancelAt);
-    QFETCH(QStringList, listed);
+    QFETCH(int, listedFolders);
 
     TestServices t;
     QVERIFY(writePictures(
@@ -807,6 +890,12 @@ void tst_catalogue::listingStopsAtTheCancel()
         showPreparation::listPictures(t.services, progress, choices, *folders, "C:\\W\\", pictures);
 
     QCOMPARE(folders->folderCount, 5);
+    QCOMPARE(walked(*folders), walkAsEnumerated(t, "C:\\W\\"));
+    QStringList listed; // the picture of each folder listed, in walk order
+    for (int i = 0; i < listedFolders; ++i) {
+        const QString folder = folders->folderList[i].chopped(folders->folderList[i].endsWith(u'\\') ? 1 : 0);
+        listed.append(folder + u'\\' + (i == 0 ? QStringLiteral("w") : folder.right(1)) + ".jpg");
+    }
     QCOMPARE(progress.maximum, 5);
     QCOMPARE(result.picCount, listed.size());
     QCOMPARE(QStringList(pictures.begin(), pictures.begin() + result.picCount), listed);
@@ -868,24 +957,6 @@ namespace
     return true;
 }
 
-QString censusText(int gif, int jpeg, int bmp)
-{
-    return QStringLiteral("%1 - GIF\r\n%2 - JPEG\r\n%3 - BMP\r\n\r\n%4 Images")
-        .arg(gif)
-        .arg(jpeg)
-        .arg(bmp)
-        .arg(gif + jpeg + bmp);
-}
-
-QListWidgetItem *folderItem(const FolderList &list, const QString &name)
-{
-    for (int row = 0; row < list.count(); ++row) {
-        if (list.item(row)->text().trimmed() == name)
-            return list.item(row);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 enum class CensusBy {
@@ -909,7 +980,7 @@ void tst_catalogue::censusReadsTheFolderOnce_data()
 void tst_catalogue::censusReadsTheFolderOnce()
 {
     QFETCH(CensusBy, by);
-    Launcher launcher;
+    ControlWindowFixture launcher;
     frmMain &w = launcher.w;
     launcher.t.makeFolder(QStringLiteral("C:\\Pics\\Album"));
     for (int i = 0; i < 3; ++i)
@@ -981,7 +1052,7 @@ void tst_catalogue::handlerInCensusYield()
 {
     QFETCH(bool, byEnter);
     QFETCH(Interruption, interruption);
-    Launcher launcher;
+    ControlWindowFixture launcher;
     frmMain &w = launcher.w;
     launcher.t.makeFolder(QStringLiteral("C:\\Big\\Inner"));
     QVERIFY(writeCrowd(launcher.t, QStringLiteral("C:\\Big"), 20, 1500));
@@ -1052,7 +1123,7 @@ void tst_catalogue::cancelWhileLargeFolderIsRead_data()
 void tst_catalogue::cancelWhileLargeFolderIsRead()
 {
     QFETCH(bool, cancel);
-    Launcher launcher;
+    ControlWindowFixture launcher;
     QVERIFY(writeCrowd(launcher.t, QStringLiteral("C:\\Big"), 30, 1500));
     int yieldsInListing = 0;
     WhileLoading user(launcher.w, [&](Form2 &progress) {

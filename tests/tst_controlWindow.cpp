@@ -4,6 +4,7 @@
 #include "control/frmMain.h"
 #include "platform/session/SessionEnd.h"
 #include "show/Form1.h"
+#include "support/ControlWindowFixture.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
 
@@ -57,36 +58,6 @@ QStringList numbered(const QString &stem, int count, const QString &ending)
     for (int i = 1; i <= count; ++i)
         names.append(stem + QString::number(i) + ending);
     return names;
-}
-
-QString censusText(int gif, int jpeg, int bmp)
-{
-    return QStringLiteral("%1 - GIF\r\n%2 - JPEG\r\n%3 - BMP\r\n\r\n%4 Images")
-        .arg(gif)
-        .arg(jpeg)
-        .arg(bmp)
-        .arg(gif + jpeg + bmp);
-}
-
-// Key and focus events reach a window only while it is the active one, in offscreen as on a desktop.
-[[nodiscard]] bool activate(QWidget &window)
-{
-    window.activateWindow();
-    return QTest::qWaitForWindowActive(&window);
-}
-
-QString focusName()
-{
-    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-}
-
-QListWidgetItem *folderItem(const FolderList *list, const QString &name)
-{
-    for (int row = 0; row < list->count(); ++row) {
-        if (list->item(row)->text().trimmed() == name)
-            return list->item(row);
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -295,17 +266,15 @@ void tst_controlWindow::refusedStartBringsTheRunningWindowForward_data()
 void tst_controlWindow::refusedStartBringsTheRunningWindowForward()
 {
     QFETCH(bool, showRuns);
-    TestServices t;
+    ControlWindowFixture launcher;
+    TestServices &t = launcher.t;
+    frmMain &first = launcher.w;
     const QString folder = QStringLiteral("D:\\show");
     writeFiles(t, folder, {"only.jpg"});
-    frmMain first(t.services);
-    first.Form_Load();
     QWidget *expected = &first;
     if (showRuns) {
-        first.Dir1->setPath(folder);
-        first.cmdBegin_Click();
-        QVERIFY(first.showWindow());
-        QTRY_VERIFY(first.showWindow()->isVisible());
+        launcher.start(folder, 0);
+        QVERIFY(launcher.showRunning());
         expected = first.showWindow();
     }
     // The user has gone on to another window.
@@ -440,20 +409,19 @@ void tst_controlWindow::signalsEndAsExitDoes()
     QFETCH(QList<int>, sent);
     QFETCH(int, remember);
     QFETCH(bool, showRuns);
-    TestServices t;
+    ControlWindowFixture launcher;
+    TestServices &t = launcher.t;
+    frmMain &w = launcher.w;
     const QString folder = QStringLiteral("D:\\show");
     writeFiles(t, folder, {"only.jpg"});
-    frmMain w(t.services);
-    w.Form_Load();
     platform::SessionEnd sessionEnd;
     connect(&sessionEnd, &platform::SessionEnd::endRequested, &w, &frmMain::cmdEnd_Click); // as the program does
     w.Dir1->setPath(folder);
     w.Text1->setText(QStringLiteral("0.25"));
     setCheckValue(w.chkRemember, remember);
     if (showRuns) {
-        w.cmdBegin_Click();
-        QVERIFY(w.showWindow());
-        QTRY_VERIFY(w.showWindow()->isVisible());
+        launcher.start(folder, 0, QStringLiteral("0.25"));
+        QVERIFY(launcher.showRunning());
         QVERIFY(t.screenSaver.held);
         QVERIFY(!w.isVisible());
     }
@@ -704,7 +672,7 @@ void tst_controlWindow::jumpBoxFollowsEveryFolderChange()
     QCOMPARE(w.txtJump->text(), QStringLiteral("C:\\a"));
 
     // Opening a listed folder with a double click.
-    QListWidgetItem *item = folderItem(w.Dir1, QStringLiteral("b"));
+    QListWidgetItem *item = folderItem(*w.Dir1, QStringLiteral("b"));
     QVERIFY(item);
     const QPoint at = w.Dir1->viewport()->mapTo(&w, w.Dir1->visualItemRect(item).center());
     QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, {}, at);
@@ -1097,12 +1065,12 @@ void tst_controlWindow::startLaunchesShow()
 {
     QFETCH(QString, how);
     QFETCH(QString, delay);
-    TestServices t;
+    ControlWindowFixture launcher;
+    TestServices &t = launcher.t;
+    frmMain &w = launcher.w;
     const QString folder = QStringLiteral("D:\\show");
     t.makeFolder(folder);
     QVERIFY(writePicture(t.host(folder + QStringLiteral("\\only.jpg")), QSize(40, 30)));
-    frmMain w(t.services);
-    w.Form_Load();
     QVERIFY(activate(w));
     w.Text1->clear();
     QTest::keyClicks(w.Text1, delay);

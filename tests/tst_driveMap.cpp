@@ -5,8 +5,10 @@
 #include "control/frmMain.h"
 #include "control/startupSettings.h"
 #include "platform/files/FileSystem.h"
-#include "platform/files/driveMap.h"
+#include "platform/files/driveLetters.h"
+#include "platform/files/mountTable.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/settings/driveMap.h"
 #include "support/TestServices.h"
 
 #include <QApplication>
@@ -203,7 +205,7 @@ void tst_driveMap::assignLetters()
     QFETCH(DriveMap, remembered);
     QFETCH(QString, letters);
 
-    QCOMPARE(described(FileSystem::assignLetters(mounted, current, remembered)), letters);
+    QCOMPARE(described(platform::assignLetters(mounted, current, remembered)), letters);
 }
 
 void tst_driveMap::mountedVolumesFromTheSystem()
@@ -220,7 +222,7 @@ void tst_driveMap::mountedVolumesFromTheSystem()
     table.write("garbage without fields\n41 1 8:9 / /elsewhere/disk rw - ext4 /dev/sdz1 rw\n");
     table.close();
 
-    const QList<Volume> volumes = FileSystem::mountedVolumes(system.sources);
+    const QList<Volume> volumes = platform::mountedVolumes(system.sources);
     QCOMPARE(volumes.size(), 3);
     QCOMPARE(volumes[0].mountPoint, card);
     QCOMPARE(volumes[0].uuid, u"1234-ABCD"_qs);
@@ -234,7 +236,7 @@ void tst_driveMap::mountedVolumesFromTheSystem()
 
     platform::MountSources missing = system.sources;
     missing.mountInfo = system.dir.filePath(u"no-such-table"_qs);
-    QVERIFY(FileSystem::mountedVolumes(missing).isEmpty());
+    QVERIFY(platform::mountedVolumes(missing).isEmpty());
 }
 
 void tst_driveMap::identityText_data()

@@ -1,5 +1,6 @@
 #include "platform/RuntimeError.h"
 #include "platform/files/FileSystem.h"
+#include "platform/files/driveLetters.h"
 #include "platform/files/hostNames.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
@@ -13,13 +14,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+using platform::EntryOrder;
 using platform::ErrorNumber;
 using platform::FileSystem;
 namespace attribute = platform::attribute;
@@ -195,6 +199,7 @@ private slots:
     void enumerationMasks_data();
     void enumerationMasks();
     void enumerationIgnoresCaseInOrder();
+    void enumerationAsEnumerated();
     void enumerationOrder_data();
     void enumerationOrder();
     void enumerationRestartsAndEnds();
@@ -388,7 +393,7 @@ void tst_fileSystem::assignLetters()
     QList<platform::Volume> volumes;
     for (const QByteArray &point : mounted)
         volumes.append({point, {}, {}});
-    for (const platform::Drive &d : FileSystem::assignLetters(volumes, known, {}))
+    for (const platform::Drive &d : platform::assignLetters(volumes, known, {}))
         described.append(d.letter + d.volumeName);
     QCOMPARE(described.join(u' '), letters);
 }
@@ -398,7 +403,7 @@ void tst_fileSystem::twentyFourVolumesAtMost()
     QList<platform::Volume> volumes;
     for (int i = 0; i < 30; ++i)
         volumes.append({"/mnt/v" + QByteArray::number(100 + i), {}, {}});
-    const QList<platform::Drive> drives = FileSystem::assignLetters(volumes, {}, {});
+    const QList<platform::Drive> drives = platform::assignLetters(volumes, {}, {});
     QCOMPARE(drives.size(), 24); // C: to Z:
     QCOMPARE(drives.last().letter, QChar(u'Z'));
 }
@@ -682,6 +687,42 @@ void tst_fileSystem::enumerationIgnoresCaseInOrder()
 
     const QStringList expected{"alpha.jpg", "ALPHA2.jpg", "Bravo.JPG", "Charlie.jpg", "delta.jpg"};
     QCOMPARE(listed(s.fileSystem, QStringLiteral("C:\\order\\*"), attribute::plainFiles), expected);
+}
+
+// The order the file system gives, as a walk asks for it; the name order from the same one read.
+void tst_fileSystem::enumerationAsEnumerated()
+{
+    TestServices s;
+    const QByteArray at = hostOf(s, QStringLiteral("C:\\order")) + '/';
+    QVERIFY(makeFolder(at));
+    for (const char *name : {"d", "b", "e", "a", "c"})
+        QVERIFY(makeFolder(at + name));
+    QStringList enumerated;
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(at.constData()), closedir);
+    while (const dirent *entry = dir ? readdir(dir.get()) : nullptr)
+        enumerated.append(QString::fromLatin1(entry->d_name));
+    enumerated.removeAll(QStringLiteral("."));
+    enumerated.removeAll(QStringLiteral(".."));
+    const QStringList byName{"a", "b", "c", "d", "e"};
+    if (enumerated == byName)
+        QSKIP("this file system lists the folder in name order: the two orders cannot be told apart");
+    const QString pattern = QStringLiteral("C:\\order\\*");
+    const auto inOrder = [&](EntryOrder order) {
+        QStringList names;
+        for (QString name = s.fileSystem.firstEntry(pattern, attribute::walkMask, order); !name.isEmpty();
+             name = s.fileSystem.nextEntry()) {
+            if (name != u"." && name != u"..")
+                names.append(name);
+        }
+        return names;
+    };
+
+    const FileSystem::ReadScope scope(s.fileSystem, s.yield);
+    const std::uint64_t before = s.fileSystem.folderReads();
+    QCOMPARE(inOrder(EntryOrder::asEnumerated), enumerated);
+    QCOMPARE(inOrder(EntryOrder::byName), byName);
+    QCOMPARE(inOrder(EntryOrder::asEnumerated), enumerated);
+    QCOMPARE(s.fileSystem.folderReads() - before, 1U);
 }
 
 void tst_fileSystem::enumerationOrder_data()

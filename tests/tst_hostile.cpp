@@ -5,6 +5,7 @@
 #include "control/frmMain.h"
 #include "show/Form1.h"
 #include "show/pictures/PictureBox.h"
+#include "support/ShowFixture.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
 #include "support/unprivilegedRun.h"
@@ -68,18 +69,13 @@ QByteArray bmpWithBogusHeader()
     return out;
 }
 
-/// A control window over the test services with every option on: subfolders, captions, help, list order.
-class HostileFixture
+/// The show fixture with subfolders on, over a folder C:\pics that holds what each case writes.
+class HostileFixture : public ShowFixture
 {
 public:
     HostileFixture()
     {
-        w.Form_Load();
         setCheckValue(w.chkSubDirs, 1);
-        setCheckValue(w.chkShowFile, 1);
-        setCheckValue(w.chkShowNum, 1);
-        setCheckValue(w.chkShowHelp, 1);
-        setCheckValue(w.chkRandom, 0);
         pics = QFile::encodeName(t.host(t.makeFolder(QStringLiteral("C:\\pics"))));
     }
 
@@ -102,10 +98,7 @@ public:
 
     Form1 *launch(const QString &folder = QStringLiteral("C:\\pics"))
     {
-        w.Dir1->setPath(folder);
-        w.Text1->setText(fastDelay);
-        w.cmdBegin_Click();
-        Form1 *show = w.showWindow();
+        Form1 *show = ShowFixture::launch(folder, fastDelay);
         if (show && !show->isUnloaded()) {
             record(show);
             // Runs after the show's own handler of the same timeout, so it sees each tick's outcome.
@@ -133,8 +126,6 @@ public:
         return titles;
     }
 
-    TestServices t;
-    frmMain w{t.services};
     QByteArray pics;
     QSet<QByteArray> expected;
     QSet<QByteArray> shown;

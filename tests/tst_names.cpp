@@ -1,8 +1,9 @@
-// Names a disk or a settings file may hold: shown on one line wherever they appear, refused when no host path can
-// hold them.
+// Names a disk or a settings file may hold: shown on one line and with their backslashes wherever they appear, in a
+// folder list drawn as a tree, refused when no host path can hold them.
 #include "control/DriveList.h"
 #include "control/FolderList.h"
 #include "control/frmMain.h"
+#include "platform/files/hostNames.h"
 #include "platform/files/oneLineName.h"
 #include "show/Form1.h"
 #include "show/pictures/PictureBox.h"
@@ -14,9 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <utility>
 
 namespace
 {
@@ -39,6 +43,31 @@ bool breaksOrHidesText(const QString &text)
     });
 }
 
+// The columns of a row that hold anything but the list's background: its icon, then after a gap its name.
+QList<int> markedColumns(const QImage &image, const QRect &row, QRgb background)
+{
+    QList<int> columns;
+    for (int x = row.left(); x <= row.right(); ++x) {
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            if (image.pixel(x, y) != background) {
+                columns.append(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+// Where a row's icon starts and where its name starts: the first marked column, and the first after a gap.
+std::pair<int, int> iconAndNameStart(const QList<int> &columns)
+{
+    for (qsizetype i = 1; i < columns.size(); ++i) {
+        if (columns[i] > columns[i - 1] + 1)
+            return {columns.first(), columns[i]};
+    }
+    return {columns.value(0, -1), -1};
+}
+
 } // namespace
 
 class tst_names : public QObject
@@ -48,9 +77,12 @@ class tst_names : public QObject
 private slots:
     void initTestCase();
 
+    void shownName_data();
+    void shownName();
     void oneLineName_data();
     void oneLineName();
     void folderListShowsEachNameOnOneLine();
+    void folderListIndentsIconWithName();
     void driveListShowsEachNameOnOneLine();
     void showNamesThePicture_data();
     void showNamesThePicture();
@@ -62,6 +94,39 @@ private slots:
 void tst_names::initTestCase()
 {
     QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void tst_names::shownName_data()
+{
+    QTest::addColumn<QString>("text"); // as a program path holds it
+    QTest::addColumn<QString>("shown");
+
+    const QString standIn(QChar(platform::backslashStandIn));
+    // A real U+29F5 in a host name is carried as the stray codes of its three UTF-8 bytes.
+    const QString realU29F5 = QString(QChar(0xDCE2)) + QChar(0xDCA7) + QChar(0xDCB5);
+    QTest::newRow("plain") << "Holiday 2024"
+                           << "Holiday 2024";
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("a backslash in a name") << "back" + standIn + "slash.jpg"
+                                           << "back\\slash.jpg";
+    QTest::newRow("backslashes in a path, beside its separators")
+        << "C:\\dir" + standIn + "with\\" + standIn + standIn + "x"
+        << "C:\\dir\\with\\\\\\x";
+    QTest::newRow("a real U+29F5") << "a" + realU29F5 + "b" << QStringLiteral("a\u29f5b");
+    QTest::newRow("a real U+29F5 beside a backslash") << realU29F5 + standIn << QStringLiteral("\u29f5\\");
+    QTest::newRow("the first stray codes of a real U+29F5 only")
+        << QString(QChar(0xDCE2)) + QChar(0xDCA7) + "x" << QString(QChar(0xDCE2)) + QChar(0xDCA7) + "x";
+    QTest::newRow("other stray bytes") << QString(QChar(0xDCE9)) + QChar(0xDCFF)
+                                       << QString(QChar(0xDCE9)) + QChar(0xDCFF);
+    QTest::newRow("beyond ASCII") << QStringLiteral("caf\u00e9 \u00a0") << QStringLiteral("caf\u00e9 \u00a0");
+}
+
+void tst_names::shownName()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+
+    QCOMPARE(platform::shownName(text), shown);
 }
 
 void tst_names::oneLineName_data()
@@ -86,7 +151,9 @@ void tst_names::oneLineName_data()
     QTest::newRow("character beyond the basic plane")
         << QString::fromUcs4(U"\U0001F4AF", 1) << QString::fromUcs4(U"\U0001F4AF", 1);
     QTest::newRow("letters, space and the backslash stand-in")
-        << QStringLiteral("caf\u00e9 \u00a0back\u29f5slash") << QStringLiteral("caf\u00e9 \u00a0back\u29f5slash");
+        << QStringLiteral("caf\u00e9 \u00a0back\u29f5slash") << QStringLiteral("caf\u00e9 \u00a0back\\slash");
+    QTest::newRow("a real U+29F5") << QString(QChar(0xDCE2)) + QChar(0xDCA7) + QChar(0xDCB5)
+                                   << QStringLiteral("\u29f5");
 }
 
 void tst_names::oneLineName()
@@ -101,7 +168,7 @@ void tst_names::folderListShowsEachNameOnOneLine()
 {
     TestServices t;
     const QString pics = t.host(t.makeFolder(QStringLiteral("C:\\pics")));
-    for (const char *name : {"new\nline", "tab\there", "bell\a", "plain"})
+    for (const char *name : {"new\nline", "tab\there", "bell\a", "plain", "back\\slash"})
         QVERIFY(QDir().mkpath(pics + u'/' + QString::fromLatin1(name)));
     QVERIFY(QDir().mkpath(pics + QStringLiteral("/new\nline/inside\r")));
 
@@ -111,6 +178,7 @@ void tst_names::folderListShowsEachNameOnOneLine()
     QCOMPARE(texts,
         (QStringList{u"c:\\"_qs,
             u"pics"_qs,
+            u"back\\slash"_qs,
             QStringLiteral("bell\u2407"),
             QStringLiteral("new\u2424line"),
             u"plain"_qs,
@@ -125,8 +193,41 @@ void tst_names::folderListShowsEachNameOnOneLine()
         texts, (QStringList{u"c:\\"_qs, u"pics"_qs, QStringLiteral("new\u2424line"), QStringLiteral("inside\u240d")}));
     for (const QString &text : texts)
         QVERIFY2(!breaksOrHidesText(text), qPrintable(text));
-    qInfo("line breaks, tabs and other control characters drawn as visible marks on one row; the marked row opens "
-          "the folder of its real name");
+    QCOMPARE(QListWidget().fontMetrics().inFont(u'\\'), true);
+    qInfo("line breaks, tabs and other control characters drawn as visible marks on one row, a backslash as a "
+          "backslash; the marked row opens the folder of its real name");
+}
+
+void tst_names::folderListIndentsIconWithName()
+{
+    TestServices t;
+    // Names of one first letter, whose glyphs start alike.
+    t.makeFolder(QStringLiteral("C:\\xa\\xb\\xc\\xd1"));
+    t.makeFolder(QStringLiteral("C:\\xa\\xb\\xc\\xd2"));
+    FolderList list(t.fileSystem, t.yield, nullptr);
+    list.resize(300, 200);
+    list.setPath(QStringLiteral("C:\\xa\\xb\\xc"));
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    // Nothing highlighted, so that the first mark of each row is its icon.
+    list.setCurrentItem(nullptr);
+    list.clearSelection();
+    const QImage image = list.viewport()->grab().toImage();
+    const QRgb background = image.pixel(image.width() - 2, image.height() - 2); // below the last row
+
+    const QList<int> depths{0, 1, 2, 3, 4, 4}; // c:\, xa, xb, xc, then xc's subfolders xd1 and xd2
+    QCOMPARE(list.count(), depths.size());
+    QList<std::pair<int, int>> starts; // icon, name
+    for (int row = 0; row < list.count(); ++row)
+        starts.append(iconAndNameStart(markedColumns(image, list.visualItemRect(list.item(row)), background)));
+    const int step = starts[1].first - starts[0].first;
+    QVERIFY2(step >= 4, qPrintable(QString::number(step)));
+    for (int row = 0; row < list.count(); ++row) {
+        QCOMPARE(starts[row].first, starts[0].first + depths[row] * step);
+        if (row > 0) // the name moves with its icon
+            QCOMPARE(starts[row].second - starts[row].first, starts[1].second - starts[1].first);
+    }
+    qInfo("each row's icon moved right by its depth with its name, %d pixels a level", step);
 }
 
 void tst_names::driveListShowsEachNameOnOneLine()
@@ -134,7 +235,8 @@ void tst_names::driveListShowsEachNameOnOneLine()
     TestServices t;
     platform::FileSystem fileSystem({{u'C', QFile::encodeName(t.host(QStringLiteral("C:\\"))), u"/"_qs},
                                         {u'D', "/nonexistent-card", u"two\nlines"_qs},
-                                        {u'E', "/nonexistent-stick", QString(QChar(0xDCE9)) + u"\x7f"_qs}},
+                                        {u'E', "/nonexistent-stick", QString(QChar(0xDCE9)) + u"\x7f"_qs},
+                                        {u'F', "/media/a\\b", QStringLiteral("a\u29f5b")}},
         QFile::encodeName(t.host(QStringLiteral("C:\\"))),
         QFile::encodeName(t.host(QStringLiteral("C:\\"))));
 
@@ -142,9 +244,12 @@ void tst_names::driveListShowsEachNameOnOneLine()
     QStringList texts;
     for (int i = 0; i < list.count(); ++i)
         texts.append(list.itemText(i));
-    qInfo("volume names with a line break, a stray byte or DEL listed on one line each");
-    QCOMPARE(
-        texts, (QStringList{u"c: [/]"_qs, QStringLiteral("d: [two\u2424lines]"), QStringLiteral("e: [\ufffd\u2421]")}));
+    qInfo("volume names with a line break, a stray byte or DEL listed on one line each, a backslash as a backslash");
+    QCOMPARE(texts,
+        (QStringList{u"c: [/]"_qs,
+            QStringLiteral("d: [two\u2424lines]"),
+            QStringLiteral("e: [\ufffd\u2421]"),
+            QStringLiteral("f: [a\\b]")}));
 }
 
 void tst_names::showNamesThePicture_data()
@@ -155,7 +260,7 @@ void tst_names::showNamesThePicture_data()
     QTest::addColumn<QString>("label");
 
     QTest::newRow("backslashes") << QStringLiteral("C:\\dir\u29F5with") << u"dir\\with"_qs << u"back\\slash.jpg"_qs
-                                 << QStringLiteral("C:\\dir\u29F5with\r\nback\u29F5slash.jpg");
+                                 << QStringLiteral("C:\\dir\\with\r\nback\\slash.jpg");
     QTest::newRow("control characters") << QStringLiteral("C:\\new\nline") << u"new\nline"_qs << u"a\tb.jpg"_qs
                                         << QStringLiteral("C:\\new\u2424line\r\na\u2409b.jpg");
 }

@@ -1,6 +1,8 @@
-// The picture control: what it loads, what it refuses, and how it draws.
+// The picture control over the show's decode: what it puts up, what is refused, and how it draws.
 #include "platform/RuntimeError.h"
+#include "show/modPictures.h"
 #include "show/pictures/PictureBox.h"
+#include "show/pictures/pictureDecode.h"
 #include "support/ShowFixture.h"
 #include "support/pictureFiles.h"
 
@@ -43,6 +45,21 @@ QByteArray jpegTurnedRight(QSize stored)
     app1.append(QByteArray("Exif\0\0", 6)).append(tiff);
     QByteArray bytes = pictureBytes(stored);
     return bytes.left(2) + app1 + bytes.mid(2);
+}
+
+// Decodes path as the show does, at the size targetFor gives (the natural size when empty), and puts it up.
+pictures::DecodedPicture putUp(pictures::PictureBox &box, const QString &path, pictures::TargetSize targetFor = {})
+{
+    const pictures::DecodedPicture picture = pictures::decodePicture(QFile::encodeName(path), targetFor);
+    box.setPicture(picture);
+    return picture;
+}
+
+pictures::TargetSize fixedSize(QSize size)
+{
+    return [size](QSize) {
+        return size;
+    };
 }
 
 } // namespace
@@ -110,22 +127,22 @@ void tst_pictureBox::pictureBoxLoad()
 
     pictures::PictureBox box;
     if (error == 0) {
-        box.load(QFile::encodeName(path));
-        QCOMPARE(box.naturalSize(), natural);
-        box.setStretch(false);
+        const pictures::DecodedPicture picture = putUp(box, path);
+        QCOMPARE(picture.natural, natural);
         QCOMPARE(box.size(), natural);
-        box.render();
+        QCOMPARE(box.shownImage().size(), natural);
         return;
     }
+    QVERIFY(writePicture(dir.filePath(QStringLiteral("good.jpg")), QSize(8, 8)));
+    putUp(box, dir.filePath(QStringLiteral("good.jpg")));
     try {
-        box.load(QFile::encodeName(path));
-        box.render();
+        putUp(box, path);
         QFAIL("loaded");
     } catch (const platform::RuntimeError &refused) {
         QCOMPARE(int(refused.number()), error);
     }
-    // A refused file leaves nothing to draw.
-    QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, box.render());
+    // A refused file leaves nothing to draw, not even the picture before it.
+    QVERIFY(box.shownImage().isNull());
 }
 
 void tst_pictureBox::pictureBoxDecodesAtShownSize()
@@ -135,6 +152,7 @@ void tst_pictureBox::pictureBoxDecodesAtShownSize()
     QVERIFY(writePicture(path, QSize(4000, 3000)));
 
     // Decoded whole, this picture takes 48 MB; with a 16 MB ceiling only a reduced decode can succeed.
+    pictures::allowLargestPictures(); // once only: it must not lift the ceiling set here
     const int previousLimit = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(16);
     const auto restore = qScopeGuard([&] {
@@ -142,19 +160,14 @@ void tst_pictureBox::pictureBoxDecodesAtShownSize()
     });
 
     pictures::PictureBox box;
-    box.load(QFile::encodeName(path));
-    QCOMPARE(box.naturalSize(), QSize(4000, 3000));
-    box.setStretch(true);
-    box.resize(400, 300);
-    box.render();
+    const pictures::DecodedPicture picture = putUp(box, path, fixedSize(QSize(400, 300)));
+    QCOMPARE(picture.natural, QSize(4000, 3000));
     QCOMPARE(box.size(), QSize(400, 300));
     QVERIFY(near(pixelAt(&box, QPoint(20, 20)), white));
     QVERIFY(near(pixelAt(&box, QPoint(380, 280)), orange));
 
     // The ceiling is real: the same picture at its natural size is refused.
-    box.load(QFile::encodeName(path));
-    box.setStretch(false);
-    QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, box.render());
+    QVERIFY_THROWS_EXCEPTION(platform::RuntimeError, putUp(box, path));
 }
 
 void tst_pictureBox::pictureBoxTopDownBmp()
@@ -168,10 +181,7 @@ void tst_pictureBox::pictureBoxTopDownBmp()
 
     for (const QString &path : {topDown, bottomUp}) {
         pictures::PictureBox box;
-        box.load(QFile::encodeName(path));
-        QCOMPARE(box.naturalSize(), QSize(8, 6));
-        box.setStretch(false);
-        box.render();
+        QCOMPARE(putUp(box, path).natural, QSize(8, 6));
         QCOMPARE(pixelAt(&box, QPoint(3, 0)), QColor(Qt::white));
         QCOMPARE(pixelAt(&box, QPoint(3, 5)), QColor(Qt::red));
     }
@@ -187,25 +197,16 @@ void tst_pictureBox::pictureBoxOrientation()
 
     // Without EXIF the picture stands as stored: white quarter top left.
     pictures::PictureBox box;
-    box.load(QFile::encodeName(plain));
-    QCOMPARE(box.naturalSize(), QSize(200, 100));
-    box.setStretch(false);
-    box.render();
+    QCOMPARE(putUp(box, plain).natural, QSize(200, 100));
     QVERIFY(near(pixelAt(&box, QPoint(10, 10)), white));
     QVERIFY(near(pixelAt(&box, QPoint(190, 90)), orange));
 
     // Turned a quarter right, the white quarter goes to the top right; also when drawn scaled.
-    box.load(QFile::encodeName(turned));
-    QCOMPARE(box.naturalSize(), QSize(100, 200));
-    box.setStretch(false);
+    QCOMPARE(putUp(box, turned).natural, QSize(100, 200));
     QCOMPARE(box.size(), QSize(100, 200));
-    box.render();
     QVERIFY(near(pixelAt(&box, QPoint(90, 10)), white));
     QVERIFY(near(pixelAt(&box, QPoint(10, 190)), orange));
-    box.load(QFile::encodeName(turned));
-    box.setStretch(true);
-    box.resize(50, 100);
-    box.render();
+    putUp(box, turned, fixedSize(QSize(50, 100)));
     QVERIFY(near(pixelAt(&box, QPoint(45, 5)), white));
     QVERIFY(near(pixelAt(&box, QPoint(5, 95)), orange));
 }
@@ -215,11 +216,10 @@ void tst_pictureBox::pictureBoxHimetric()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.jpg"));
     QVERIFY(writePicture(path, QSize(120, 80)));
-    pictures::PictureBox box;
-    box.load(QFile::encodeName(path));
+    const QSize natural = pictures::decodePicture(QFile::encodeName(path), {}).natural;
     // 2540 HIMETRIC to 1440 twips: 120 x 80 pixels at 15 twips are 1800 x 1200 twips.
-    QCOMPARE(box.naturalHimetric(15, 15), QSize(3175, 2117));
-    QCOMPARE(box.naturalHimetric(12, 12), QSize(2540, 1693));
+    QCOMPARE(modPictures::himetricOf(natural, 15, 15), QSize(3175, 2117));
+    QCOMPARE(modPictures::himetricOf(natural, 12, 12), QSize(2540, 1693));
 }
 
 QTEST_MAIN(tst_pictureBox)

@@ -577,15 +577,12 @@ private slots:
             QCOMPARE(picture.identity, pictures::currentIdentity(path).value());
         }
 
-        // The picture control applies the same limits.
+        // The picture control puts up what the decode gave, or raises its error.
         pictures::PictureBox box;
         try {
-            box.load(path);
-            box.setStretch(true);
-            box.resize(fitted(box.naturalSize()));
-            box.render();
+            box.setPicture(picture);
             QCOMPARE(error, 0);
-            QCOMPARE(box.naturalSize(), natural);
+            QCOMPARE(box.size(), fitted(natural));
         } catch (const platform::RuntimeError &e) {
             QCOMPARE(int(e.number()), error);
         }
@@ -669,8 +666,6 @@ private slots:
         const QByteArray path = hostFile(u"ready.jpg"_qs, greyJpeg(QSize(120, 80), false));
         pictures::PictureBox box;
         box.setPicture(pictures::decodePicture(path, fitted));
-        QCOMPARE(box.naturalSize(), QSize(120, 80));
-        box.setStretch(false);
         QCOMPARE(box.size(), QSize(120, 80));
         const QImage shown = box.grab().toImage();
         QCOMPARE(qGray(shown.pixel(10, 40)), 255);

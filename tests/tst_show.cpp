@@ -133,7 +133,7 @@ void tst_show::listOrderRunsRoundAndCentres()
         QCOMPARE(show->lblFileName->text(), QLatin1String(steps[step].fileName));
         QCOMPARE(show->Image1->geometry(), steps[step].place);
         QVERIFY(show->Image1->isShown());
-        QVERIFY(!show->Image1->stretch());
+        QCOMPARE(show->Image1->shownImage().size(), steps[step].place.size()); // at its own size: never scaled
         QVERIFY(show->Timer1->isActive());
         QCOMPARE(f.t.mousePointer.current(), Pointer::Default);
     }
@@ -293,7 +293,7 @@ void tst_show::largeScreen()
     Form1 *show = f.launch(QStringLiteral("C:\\pics"));
     QCOMPARE(show->Image1->geometry(), QRect(1820, 1030, 200, 100));
     show->Timer1_Timer();
-    QVERIFY(show->Image1->stretch());
+    QCOMPARE(show->Image1->shownImage().size(), QSize(3840, 960)); // shrunk from 4000 x 1000
     QCOMPARE(show->Image1->geometry(), QRect(0, 600, 3840, 960));
     QCOMPARE(show->lblFileName->geometry(), QRect(0, 2160 - 33, 3840, 33));
     QVERIFY(show->Timer1->isActive());

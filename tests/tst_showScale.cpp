@@ -1,6 +1,8 @@
 // The show at every device pixel ratio: one picture pixel is one device pixel, the picture centred in device
 // pixels, and a large one fitted in device pixels. Each screen of the test platform has a ratio of its own.
+#include "platform/settings/leadingNumber.h"
 #include "show/Form1.h"
+#include "show/modPictures.h"
 #include "show/pictures/PictureBox.h"
 #include "support/ShowFixture.h"
 #include "support/TestServices.h"
@@ -132,7 +134,7 @@ void tst_showScale::pictureDrawnPixelForPixel()
     QCOMPARE(place.size(), picture); // never scaled: it fits
     QVERIFY(std::abs(place.left() - (device.width() - picture.width()) / 2.0) <= 0.5);
     QVERIFY(std::abs(place.top() - (device.height() - picture.height()) / 2.0) <= 0.5);
-    QVERIFY(!show.Image1->stretch());
+    QCOMPARE(show.Image1->shownImage().size(), picture); // at its own size: never scaled
 
     const QImage frame = show.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(frame.size(), device);
@@ -182,7 +184,12 @@ void tst_showScale::largePictureFittedInDevicePixels()
 
     QCOMPARE(show.imageOnScreen().size(), shown); // decoded at the size it is shown at
     QCOMPARE(show.placeOnScreen().size(), shown);
-    QCOMPARE(show.Image1->stretch(), scaled);
+    // The fit the show decided with: shrunk, or shown at its own size.
+    const modPictures::DeviceScreen fitScreen = modPictures::deviceScreen(s.t.screen,
+        platform::toInteger32(s.t.screen.widthTwips()),
+        platform::toInteger32(s.t.screen.heightTwips()),
+        show.devicePixelRatioF());
+    QCOMPARE(modPictures::pixelFit(picture, fitScreen).scaled, scaled);
     const double ratio = ratios[screen];
     const QSize device(int(std::lround(800 * ratio)), int(std::lround(600 * ratio)));
     QVERIFY(QRect(QPoint(0, 0), device).contains(show.placeOnScreen()));

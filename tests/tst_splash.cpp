@@ -12,6 +12,7 @@ class tst_splash : public QObject
 private slots:
     void layout_data();
     void layout();
+    void windowFollowsLayout_data();
     void windowFollowsLayout();
     void pause_data();
     void pause();
@@ -52,18 +53,40 @@ void tst_splash::layout()
     QTEST(layout.Label4, "email");
 }
 
+void tst_splash::windowFollowsLayout_data()
+{
+    QTest::addColumn<float>("twipsPerPixel");
+    QTest::addColumn<qreal>("pixelRatio");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QRect>("image");
+    QTest::addColumn<QPoint>("emailCaption");
+
+    QTest::newRow("96 dpi") << 15.0f << 1.0 << QSize(273, 361) << QRect(0, 0, 273, 361) << QPoint(8, 272);
+    QTest::newRow("120 dpi") << 12.0f << 1.0 << QSize(341, 361) << QRect(34, 0, 273, 361) << QPoint(10, 0);
+    // Scaled up by the window system: the layout of the real density, in logical pixels.
+    QTest::newRow("120 dpi shown as 96 at 1.25")
+        << 15.0f << 1.25 << QSize(273, 289) << QRect(27, 0, 218, 289) << QPoint(8, 0);
+    QTest::newRow("144 dpi shown as 96 at 1.5")
+        << 15.0f << 1.5 << QSize(273, 365) << QRect(0, 0, 182, 241) << QPoint(8, 272);
+}
+
 void tst_splash::windowFollowsLayout()
 {
+    QFETCH(float, twipsPerPixel);
+    QFETCH(qreal, pixelRatio);
     TestServices t;
-    t.screen.twipsPerPixel = 12;
+    t.screen.twipsPerPixel = twipsPerPixel;
+    t.screen.pixelRatio = pixelRatio;
     frmSplash splash(t.services, [] {});
     splash.Form_Load();
-    QCOMPARE(splash.size(), QSize(341, 361));
+    QTEST(splash.size(), "window");
     // Of fixed size, so that compositors which place windows themselves float and centre it.
     QCOMPARE(splash.minimumSize(), splash.size());
     QCOMPARE(splash.maximumSize(), splash.size());
-    QCOMPARE(splash.Image1->geometry(), QRect(34, 0, 273, 361));
-    QCOMPARE(splash.Label3->pos(), QPoint(10, 0));
+    QTEST(splash.Image1->geometry(), "image");
+    QTEST(splash.Label3->pos(), "emailCaption");
+    // One picture pixel to one device pixel.
+    QCOMPARE(splash.Image1->pixmap().devicePixelRatio(), pixelRatio);
     QVERIFY(!splash.isVisible());
 }
 

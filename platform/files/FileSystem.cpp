@@ -1,3 +1,4 @@
+// The file system's paths, drives and scoped reads; enumerations, counts and listings over its folder views.
 #include "FileSystem.h"
 
 #include "FolderView.h"
@@ -5,18 +6,12 @@
 #include "platform/RuntimeError.h"
 #include "platform/Yield.h"
 
-#include <QFile>
 #include <QHash>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 #include <vector>
 
 namespace platform
@@ -49,23 +44,6 @@ bool isHiddenName(QStringView name)
     return name.startsWith(u'.') && !isDotEntry(name);
 }
 
-// An absolute host path with "." and ".." resolved by its text, as program paths are; empty for a relative one.
-QByteArray cleanHostPath(const QByteArray &path)
-{
-    if (!path.startsWith('/'))
-        return {};
-    QList<QByteArray> parts;
-    for (const QByteArray &part : path.split('/')) {
-        if (part == "..") {
-            if (!parts.isEmpty())
-                parts.removeLast();
-        } else if (!part.isEmpty() && part != ".") {
-            parts.append(part);
-        }
-    }
-    return '/' + parts.join('/');
-}
-
 // Runs the yield, when given, once every slice of a long pass over a folder's entries.
 void yieldPerSlice(Yield *yield, std::size_t entry)
 {
@@ -80,117 +58,6 @@ bool isListed(int bits, int mask)
     return (required & ~mask) == 0;
 }
 
-bool caseBlindLess(const QString &a, const QString &b)
-{
-    const int order = a.compare(b, Qt::CaseInsensitive);
-    return order != 0 ? order < 0 : a < b;
-}
-
-QByteArray unescapeMountField(const QByteArray &field)
-{
-    QByteArray result;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                result.append(char(code));
-                i += 3;
-                continue;
-            }
-        }
-        result.append(field[i]);
-    }
-    return result;
-}
-
-bool isInside(const QByteArray &path, const QList<QByteArray> &folders)
-{
-    return std::any_of(folders.begin(), folders.end(), [&](const QByteArray &folder) {
-        const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
-        return path == folder || path.startsWith(prefix);
-    });
-}
-
-// udev writes a byte of a link's name that is not plain as \xHH.
-QString unescapeUdevName(const QByteArray &name)
-{
-    QByteArray bytes;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
-            bool ok = false;
-            const int code = name.mid(i + 2, 2).toInt(&ok, 16);
-            if (ok) {
-                bytes.append(char(code));
-                i += 3;
-                continue;
-            }
-        }
-        bytes.append(name[i]);
-    }
-    return decodeHostName(bytes);
-}
-
-// The canonical host path of a path, empty when it cannot be resolved.
-QByteArray canonical(const QByteArray &path)
-{
-    const std::unique_ptr<char, void (*)(void *)> resolved(::realpath(path.constData(), nullptr), std::free);
-    return resolved ? QByteArray(resolved.get()) : QByteArray();
-}
-
-// The names in a folder of links to devices (by UUID, by label), by the device each link leads to: its canonical
-// path, and its device number when it is a block device.
-struct DeviceNames {
-    QHash<QByteArray, QString> byPath;
-    QHash<dev_t, QString> byDevice;
-
-    std::optional<QString> of(const QByteArray &source, dev_t device) const
-    {
-        const QByteArray path = source.startsWith('/') ? canonical(source) : QByteArray();
-        if (!path.isEmpty() && byPath.contains(path))
-            return byPath.value(path);
-        if (byDevice.contains(device))
-            return byDevice.value(device);
-        return std::nullopt;
-    }
-};
-
-DeviceNames deviceNames(const QString &folder)
-{
-    DeviceNames names;
-    const QByteArray hostFolder = QFile::encodeName(folder);
-    const std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(hostFolder.constData()), closedir);
-    if (!dir)
-        return names;
-    while (const dirent *entry = readdir(dir.get())) {
-        const QByteArray link = hostFolder + '/' + entry->d_name;
-        if (entry->d_name[0] == '.')
-            continue;
-        const QString name = unescapeUdevName(entry->d_name);
-        const QByteArray target = canonical(link);
-        if (!target.isEmpty())
-            names.byPath.insert(target, name);
-        struct stat device = {};
-        if (::stat(link.constData(), &device) == 0 && S_ISBLK(device.st_mode))
-            names.byDevice.insert(device.st_rdev, name);
-    }
-    return names;
-}
-
-bool owns(const VolumeIdentity &owner, const Volume &volume)
-{
-    if (!owner.uuid.isEmpty())
-        return owner.uuid == volume.uuid;
-    return volume.uuid.isEmpty() && !owner.mountPoint.isEmpty() && owner.mountPoint == volume.mountPoint;
-}
-
-VolumeIdentity identityOf(const Volume &volume)
-{
-    if (!volume.uuid.isEmpty())
-        return {volume.uuid, volume.label, {}};
-    return {{}, volume.label, volume.mountPoint};
-}
-
 } // namespace
 
 bool matchesWildcard(QStringView name, QStringView pattern)
@@ -200,7 +67,7 @@ bool matchesWildcard(QStringView name, QStringView pattern)
 
 struct FileSystem::Enumeration {
     std::shared_ptr<FolderView> view;
-    const std::vector<std::uint32_t> &order;
+    const std::vector<std::uint32_t> *sorted; // none: as enumerated
     QString folder; // as the pattern gave it
     WildcardPattern pattern;
     int mask = 0;
@@ -286,117 +153,6 @@ FileSystem::FileSystem(QList<Drive> drives, QByteArray workingFolder, QByteArray
 QList<Drive> FileSystem::mountedDrives()
 {
     return assignLetters(mountedVolumes(), {}, {});
-}
-
-QList<Volume> FileSystem::mountedVolumes(const MountSources &sources)
-{
-    QFile table(sources.mountInfo);
-    if (!table.open(QIODevice::ReadOnly))
-        return {};
-    // "id parent major:minor root mount-point options [optional fields] - type source super-options"
-    struct Mount {
-        QByteArray point;
-        QByteArray source;
-        dev_t device;
-    };
-    QList<Mount> mounts;
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype separator = fields.indexOf("-");
-        if (fields.size() < 5 || separator < 5 || separator + 2 >= fields.size())
-            continue;
-        const QByteArray point = cleanHostPath(unescapeMountField(fields[4]));
-        if (point.isEmpty() || !isInside(point, sources.volumeFolders))
-            continue;
-        const QList<QByteArray> numbers = fields[2].split(':');
-        const dev_t device = numbers.size() == 2 ? makedev(numbers[0].toUInt(), numbers[1].toUInt()) : 0;
-        mounts.removeIf([&](const Mount &m) {
-            return m.point == point; // mounted over: the last one is what the folder shows
-        });
-        mounts.append({point, unescapeMountField(fields[separator + 2]), device});
-    }
-    const DeviceNames uuids = deviceNames(sources.byUuid);
-    const DeviceNames labels = deviceNames(sources.byLabel);
-    QList<Volume> volumes;
-    for (const Mount &m : mounts)
-        volumes.append({m.point,
-            uuids.of(m.source, m.device).value_or(QString()),
-            labels.of(m.source, m.device).value_or(QString())});
-    std::sort(volumes.begin(), volumes.end(), [](const Volume &a, const Volume &b) {
-        return a.mountPoint < b.mountPoint;
-    });
-    return volumes;
-}
-
-QList<Drive> FileSystem::assignLetters(
-    QList<Volume> volumes, const QList<Drive> &current, const DriveMap &remembered, const QByteArray &root)
-{
-    std::sort(volumes.begin(), volumes.end(), [](const Volume &a, const Volume &b) {
-        return a.mountPoint < b.mountPoint;
-    });
-    QList<Drive> drives{{u'C', root, QStringLiteral("/"), {}, {}}};
-    const auto taken = [&](QChar letter) {
-        return std::any_of(drives.begin(), drives.end(), [&](const Drive &d) {
-            return d.letter == letter;
-        });
-    };
-    const auto place = [&](const Volume &volume, QChar letter) {
-        const QByteArray &point = volume.mountPoint;
-        drives.append(
-            {letter, point, decodeHostFileName(point.mid(point.lastIndexOf('/') + 1)), volume.uuid, volume.label});
-    };
-    QList<Volume> unplaced;
-    for (const Volume &volume : volumes) {
-        const auto same = std::find_if(current.begin(), current.end(), [&](const Drive &d) {
-            return d.letter != u'C' && d.mountPoint == volume.mountPoint && owns(identity(d), volume);
-        });
-        if (same != current.end() && !taken(same->letter))
-            place(volume, same->letter);
-        else
-            unplaced.append(volume);
-    }
-    QList<Volume> fresh;
-    for (const Volume &volume : unplaced) {
-        std::optional<QChar> back;
-        for (auto it = remembered.begin(); it != remembered.end(); ++it) {
-            if (it.key() <= u'C' || it.key() > u'Z' || taken(it.key()) || !owns(it.value(), volume))
-                continue;
-            if (!back || (it.value().label == volume.label && remembered.value(*back).label != volume.label))
-                back = it.key(); // among clones of one volume, the one of the same label
-        }
-        if (back)
-            place(volume, *back);
-        else
-            fresh.append(volume);
-    }
-    const auto firstLetter = [&](auto &&free) -> std::optional<QChar> {
-        for (char16_t letter = u'D'; letter <= u'Z'; ++letter) {
-            if (!taken(QChar(letter)) && free(QChar(letter)))
-                return QChar(letter);
-        }
-        return std::nullopt;
-    };
-    for (const Volume &volume : fresh) {
-        std::optional<QChar> letter = firstLetter([&](QChar l) {
-            return !remembered.contains(l);
-        });
-        if (!letter) // every letter has an owner: one that is not here gives way
-            letter = firstLetter([](QChar) {
-                return true;
-            });
-        if (!letter)
-            break;
-        place(volume, *letter);
-    }
-    std::sort(drives.begin(), drives.end(), [](const Drive &a, const Drive &b) {
-        return a.letter < b.letter;
-    });
-    return drives;
-}
-
-VolumeIdentity FileSystem::identity(const Drive &drive)
-{
-    return identityOf({drive.mountPoint, drive.uuid, drive.label});
 }
 
 void FileSystem::followMounts(DriveMap rememberedDrives, MountSources sources)
@@ -593,7 +349,7 @@ std::optional<int> FileSystem::enumeratedAttributes(const QString &programPath) 
     return running->view->attributes(*running->current);
 }
 
-QString FileSystem::firstEntry(const QString &pattern, int mask)
+QString FileSystem::firstEntry(const QString &pattern, int mask, EntryOrder order)
 {
     running.reset();
     const qsizetype slash = pattern.lastIndexOf(backslash);
@@ -607,9 +363,9 @@ QString FileSystem::firstEntry(const QString &pattern, int mask)
         return {};
     }
     // Both may yield; the enumeration becomes the running one only once they are done.
-    const std::vector<std::uint32_t> &order = view->sortedOrder(scopeYield());
+    const std::vector<std::uint32_t> *sorted = order == EntryOrder::byName ? &view->sortedOrder(scopeYield()) : nullptr;
     running =
-        std::make_shared<Enumeration>(Enumeration{view, order, folder, WildcardPattern(namePattern), mask, 0, {}});
+        std::make_shared<Enumeration>(Enumeration{view, sorted, folder, WildcardPattern(namePattern), mask, 0, {}});
     return nextEntry();
 }
 
@@ -618,8 +374,9 @@ QString FileSystem::nextEntry()
     if (!running)
         return {};
     Enumeration &e = *running;
-    while (e.position < e.order.size()) {
-        const std::size_t entry = e.order[e.position++];
+    while (e.position < e.view->size()) {
+        const std::size_t entry = e.sorted ? (*e.sorted)[e.position] : e.position;
+        ++e.position;
         if (isListed(e.view->bits(entry), e.mask) && e.view->matches(entry, e.pattern)) {
             e.current = entry;
             return e.view->name(entry);

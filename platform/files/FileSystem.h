@@ -1,4 +1,7 @@
+// The file system as the program sees it: drive-letter, backslash paths over the host's folders, read once a scope.
 #pragma once
+
+#include "driveLetters.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -35,46 +38,12 @@ constexpr int walkableFolderBits = readOnly | hidden | archive;
 constexpr int walkMask = directory | walkableFolderBits;
 } // namespace attribute
 
-/// A drive letter and the host folder it stands for, with the identity of its volume where the system gives one.
-struct Drive {
-    QChar letter;
-    QByteArray mountPoint;
-    QString volumeName;
-    QString uuid{};
-    QString label{};
-};
-
-/// A volume mounted now: where, and its file-system UUID and label (empty where the system gives none).
-struct Volume {
-    QByteArray mountPoint;
-    QString uuid;
-    QString label;
-};
-
-/// What makes a volume the same one on another day: its file-system UUID (with its label) where it has one, else the
-/// folder it is mounted on.
-struct VolumeIdentity {
-    QString uuid;
-    QString label;
-    /// Only for a volume without a UUID.
-    QByteArray mountPoint;
-
-    friend bool operator==(const VolumeIdentity &, const VolumeIdentity &) = default;
-};
-
-/// The letters D: to Z: and the volumes that own them, remembered between runs.
-using DriveMap = QMap<QChar, VolumeIdentity>;
-
-/// Where the system tells what is mounted. The defaults are the machine's own; tests point them at files of theirs.
-struct MountSources {
-    /// The host folder drive C: stands for.
-    QByteArray root = "/";
-    /// A volume mounted on one of these folders or inside one gets a letter.
-    QList<QByteArray> volumeFolders{"/media", "/run/media", "/mnt"};
-    QString mountInfo = QStringLiteral("/proc/self/mountinfo");
-    /// Folders of links named by UUID and by label (udev's escapes) to the volumes' devices.
-    QString byUuid = QStringLiteral("/dev/disk/by-uuid");
-    QString byLabel = QStringLiteral("/dev/disk/by-label");
+/// The order of an enumeration's names.
+enum class EntryOrder {
+    /// Sorted ignoring case, exact text breaking ties.
+    byName,
+    /// As the file system gives them, which decides what a walk finds first.
+    asEnumerated,
 };
 
 /// Case-blind match of a name against a pattern with the wildcards * and ?.
@@ -92,21 +61,6 @@ public:
     /// The drives of this machine: C: for "/", then D:, E:, ... for the volumes mounted under /media, /run/media
     /// and /mnt, in mount-point order.
     [[nodiscard]] static QList<Drive> mountedDrives();
-
-    /// The user volumes mounted now, in mount-point order, by the mount table (the last mount on a folder is the one
-    /// seen) and the links by UUID and label.
-    [[nodiscard]] static QList<Volume> mountedVolumes(const MountSources &sources = {});
-
-    /// The drives for the volumes mounted now: C: for root, then a letter for each volume, in mount-point order:
-    /// a volume already in current (same place, same identity) keeps its letter, so a card put in later moves no
-    /// other; else a volume remembered takes its letter back; else the first letter from D: that neither a mounted
-    /// nor a remembered volume owns. Only when every letter is owned does a new volume take the first letter whose
-    /// remembered owner is not mounted. Volumes beyond Z: are left out.
-    [[nodiscard]] static QList<Drive> assignLetters(
-        QList<Volume> volumes, const QList<Drive> &current, const DriveMap &remembered, const QByteArray &root = "/");
-
-    /// The identity a drive's volume is remembered by.
-    [[nodiscard]] static VolumeIdentity identity(const Drive &drive);
 
     /// Reads the machine's mounted volumes now and at every refreshDrives(), giving remembered volumes their letters
     /// back and keeping each letter for its owner while the owner is remembered. A file system given its drives and
@@ -170,10 +124,10 @@ public:
     [[nodiscard]] int attributes(const QString &programPath) const;
 
     /// Starts an enumeration of "folder\namePattern" and returns its first name (empty when none). An entry is
-    /// listed when its hidden, system and directory bits are all in mask. Names come sorted ignoring case. A folder
-    /// that cannot be read lists nothing. The folder is read (and sorted) before the enumeration starts, so an
-    /// enumeration begun by a handler in a yield of the read is over before this one begins.
-    QString firstEntry(const QString &pattern, int mask);
+    /// listed when its hidden, system and directory bits are all in mask. Names come in the order asked for. A
+    /// folder that cannot be read lists nothing. The folder is read (and sorted) before the enumeration starts, so
+    /// an enumeration begun by a handler in a yield of the read is over before this one begins.
+    QString firstEntry(const QString &pattern, int mask, EntryOrder order = EntryOrder::byName);
 
     /// The next name of the running enumeration, empty at its end.
     QString nextEntry();

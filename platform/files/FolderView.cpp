@@ -1,3 +1,4 @@
+// One folder read into memory: its names and type bits, their name order, and the wildcard match of names.
 #include "FolderView.h"
 
 #include "FileSystem.h"
@@ -86,13 +87,13 @@ QChar foldedAt(QLatin1StringView name, qsizetype i)
     return QChar(QLatin1Char(asciiLower(name[i].toLatin1())));
 }
 
+} // namespace
+
 bool caseBlindLess(const QString &a, const QString &b)
 {
     const int order = a.compare(b, Qt::CaseInsensitive);
     return order != 0 ? order < 0 : a < b;
 }
-
-} // namespace
 
 bool isReadOnly(const struct stat &info)
 {

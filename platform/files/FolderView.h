@@ -1,3 +1,4 @@
+// One folder as read from disk, shared by every enumeration and count of it, and the wildcard patterns they match.
 #pragma once
 
 #include <QByteArray>
@@ -16,6 +17,9 @@ namespace platform
 {
 
 class Yield;
+
+/// The order of names in listings: ignoring case, the exact text breaking ties.
+[[nodiscard]] bool caseBlindLess(const QString &a, const QString &b);
 
 /// Whether this process may not write to the entry the information describes.
 [[nodiscard]] bool isReadOnly(const struct stat &info);

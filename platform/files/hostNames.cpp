@@ -1,4 +1,7 @@
+// Host names to program names and back (stray bytes, the backslash's stand-in), names as shown, clean host paths.
 #include "hostNames.h"
+
+#include <QList>
 
 #include <algorithm>
 
@@ -118,6 +121,35 @@ QString decodeHostFileName(QByteArrayView bytes)
     return text;
 }
 
+QString shownName(QStringView text)
+{
+    if (!text.contains(QChar(backslashStandIn)) && !text.contains(QChar(char16_t(strayBase + 0xE2))))
+        return text.toString(); // most names: neither a backslash nor the stand-in's lead byte
+    const QByteArray standIn = QString(QChar(backslashStandIn)).toUtf8();
+    const auto isRealStandIn = [&](qsizetype at) {
+        if (at + standIn.size() > text.size())
+            return false;
+        for (qsizetype i = 0; i < standIn.size(); ++i) {
+            if (text[at + i].unicode() != strayBase + static_cast<unsigned char>(standIn[i]))
+                return false;
+        }
+        return true;
+    };
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QChar(backslashStandIn)) {
+            shown.append(u'\\');
+        } else if (isRealStandIn(i)) {
+            shown.append(QChar(backslashStandIn));
+            i += standIn.size() - 1;
+        } else {
+            shown.append(text[i]);
+        }
+    }
+    return shown;
+}
+
 QByteArray encodeHostFileName(QStringView text)
 {
     if (!text.contains(QChar(backslashStandIn)))
@@ -142,6 +174,22 @@ bool isHostNameText(QStringView text)
         }
     }
     return true;
+}
+
+QByteArray cleanHostPath(const QByteArray &path)
+{
+    if (!path.startsWith('/'))
+        return {};
+    QList<QByteArray> parts;
+    for (const QByteArray &part : path.split('/')) {
+        if (part == "..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        } else if (!part.isEmpty() && part != ".") {
+            parts.append(part);
+        }
+    }
+    return '/' + parts.join('/');
 }
 
 } // namespace platform

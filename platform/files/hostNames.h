@@ -1,3 +1,4 @@
+// The mapping between host file names (bytes) and the names of program paths (text), both ways.
 #pragma once
 
 #include <QByteArray>
@@ -20,7 +21,8 @@ namespace platform
 // A backslash is legal in a Linux file name but separates the components of a program path. Inside one component it
 // stands as U+29F5 REVERSE SOLIDUS OPERATOR, which looks like it and is never a separator. A real U+29F5 in a host
 // name is carried as its three bytes in stray codes instead, so the stand-in always means a backslash and every
-// name still maps back byte for byte.
+// name still maps back byte for byte. The stand-in stays inside program paths: fonts lack it, so what the user sees
+// (shownName) has the backslash again.
 
 /// The backslash's stand-in in a component of a program path.
 inline constexpr char16_t backslashStandIn = u'\u29F5';
@@ -33,8 +35,15 @@ inline constexpr char16_t backslashStandIn = u'\u29F5';
 /// encodeHostName.
 [[nodiscard]] QByteArray encodeHostFileName(QStringView text);
 
+/// The text a user sees for a program path or a name in one: each stand-in as the backslash it stands for, a real
+/// U+29F5 (carried as three stray codes) as itself. Only for showing: the result is no program path.
+[[nodiscard]] QString shownName(QStringView text);
+
 /// Whether a component of a program path names host bytes that exist: no NUL, which no host path can hold, and no
 /// lone surrogate other than a stray byte's code, which encodes to nothing the text meant.
 [[nodiscard]] bool isHostNameText(QStringView text);
+
+/// An absolute host path with "." and ".." resolved by its text, as program paths are; empty for a relative one.
+[[nodiscard]] QByteArray cleanHostPath(const QByteArray &path);
 
 } // namespace platform

@@ -1,4 +1,7 @@
+// A name shown on one line: its backslashes shown again, marks for line breaks and control characters.
 #include "oneLineName.h"
+
+#include "hostNames.h"
 
 namespace platform
 {
@@ -18,8 +21,10 @@ bool isLineBreak(char16_t code)
 
 } // namespace
 
-QString oneLineName(QStringView name)
+QString oneLineName(QStringView programName)
 {
+    const QString shown = shownName(programName);
+    const QStringView name(shown);
     QString text;
     text.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {

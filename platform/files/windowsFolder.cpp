@@ -1,3 +1,4 @@
+// The folder a first run opens at: the user's pictures folder, else the home folder.
 #include "windowsFolder.h"
 
 #include "FileSystem.h"

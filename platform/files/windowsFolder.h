@@ -1,3 +1,4 @@
+// The folder a first run opens at, standing in for the Windows folder.
 #pragma once
 
 #include <QString>

@@ -48,4 +48,10 @@ QRect QtScreen::geometry() const
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
+qreal QtScreen::devicePixelRatio() const
+{
+    const QScreen *screen = current();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
 } // namespace platform

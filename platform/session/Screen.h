@@ -18,6 +18,8 @@ public:
     [[nodiscard]] virtual float twipsPerPixelY() const = 0;
     /// The screen's geometry in (logical) pixels.
     [[nodiscard]] virtual QRect geometry() const = 0;
+    /// Device pixels per logical pixel: above 1 where the window system scales the program up.
+    [[nodiscard]] virtual qreal devicePixelRatio() const = 0;
 
     [[nodiscard]] float widthTwips() const;
     [[nodiscard]] float heightTwips() const;
@@ -31,6 +33,7 @@ public:
     [[nodiscard]] float twipsPerPixelX() const override;
     [[nodiscard]] float twipsPerPixelY() const override;
     [[nodiscard]] QRect geometry() const override;
+    [[nodiscard]] qreal devicePixelRatio() const override;
 
 private:
     [[nodiscard]] QScreen *current() const;

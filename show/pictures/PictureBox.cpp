@@ -1,3 +1,4 @@
+// The picture control: sizing, placing and drawing a picture one image pixel to one device pixel.
 #include "PictureBox.h"
 
 #include "pictureDecode.h"
@@ -11,7 +12,6 @@ namespace pictures
 {
 
 using platform::ErrorNumber;
-using platform::RuntimeError;
 
 namespace
 {
@@ -38,24 +38,15 @@ void drawInDevicePixels(QPainter &painter, QPoint deviceTopLeft, const QImage &i
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
 {
-    allowLargestPictures();
 }
 
 PictureBox::~PictureBox() = default;
-
-void PictureBox::load(const QByteArray &hostPath)
-{
-    clear(); // a refused file must leave nothing that render() could still decode
-    source = std::make_unique<PictureFile>(hostPath);
-    devicePixels = source->naturalSize();
-}
 
 void PictureBox::setPicture(const DecodedPicture &picture)
 {
     clear();
     if (picture.error || picture.image.isNull())
         throw pictureError(picture.error.value_or(ErrorNumber::InvalidPicture));
-    devicePixels = picture.natural;
     image = picture.image;
     const qreal ratio = devicePixelRatioF();
     resize(qMax(1, toLogical(image.width(), ratio)), qMax(1, toLogical(image.height(), ratio)));
@@ -107,51 +98,9 @@ bool PictureBox::isShown() const
     return paintedByWindow ? shown : !isHidden();
 }
 
-QSize PictureBox::naturalSize() const
-{
-    const qreal ratio = devicePixelRatioF();
-    return {qMax(1, int(std::lround(devicePixels.width() / ratio))),
-        qMax(1, int(std::lround(devicePixels.height() / ratio)))};
-}
-
-QSize PictureBox::naturalHimetric(float twipsPerPixelX, float twipsPerPixelY) const
-{
-    // 2540 HIMETRIC units to the inch, 1440 twips to the inch.
-    const QSize pixels = naturalSize();
-    return {int(std::lround(pixels.width() * double(twipsPerPixelX) * 2540.0 / 1440.0)),
-        int(std::lround(pixels.height() * double(twipsPerPixelY) * 2540.0 / 1440.0))};
-}
-
-void PictureBox::setStretch(bool on)
-{
-    stretched = on;
-    if (!on && !devicePixels.isEmpty())
-        resize(naturalSize());
-}
-
-bool PictureBox::stretch() const
-{
-    return stretched;
-}
-
-void PictureBox::render()
-{
-    if (!source)
-        throw pictureError(ErrorNumber::InvalidPicture);
-    const qreal ratio = devicePixelRatioF();
-    const QSize target = stretched
-        ? QSize(qMax(1, int(std::lround(width() * ratio))), qMax(1, int(std::lround(height() * ratio))))
-        : devicePixels;
-    const std::unique_ptr<PictureFile> decoding = std::move(source); // decoded once, closed however it ends
-    image = decoding->decode(target);
-    update();
-}
-
 void PictureBox::clear()
 {
-    source.reset();
     image = QImage();
-    devicePixels = {};
     placed = {};
     update();
 }

@@ -1,25 +1,21 @@
+// The picture control of the show window: puts up a picture decoded for the screen, one pixel to one device pixel.
 #pragma once
 
 #include <QImage>
 #include <QRect>
 #include <QWidget>
 
-#include <memory>
-
 namespace pictures
 {
 
-class PictureFile;
 struct DecodedPicture;
 
 /// Draws image with its top-left corner at a device pixel of the painter's device, one image pixel to one device
 /// pixel, whatever the device pixel ratio: no resampling, so a fractional ratio draws as crisp as a whole one.
 void drawInDevicePixels(QPainter &painter, QPoint deviceTopLeft, const QImage &image);
 
-/// The picture control: loads a JPEG, GIF or BMP file and shows it at its natural size or scaled to the control.
-/// Loading reads only the picture's header (and checks it against the decode limits); the picture is decoded by
-/// render(), at the size it is shown at, so a large photo is never decoded at full size only to be thrown away. A
-/// picture decoded elsewhere (PictureLoader) is put up with setPicture().
+/// The picture control: shows a picture decoded elsewhere (PictureLoader, at the size it is shown at, so a large
+/// photo is never decoded at full size only to be thrown away), put up with setPicture().
 class PictureBox : public QWidget
 {
     Q_OBJECT
@@ -28,11 +24,6 @@ public:
     explicit PictureBox(QWidget *parent = nullptr);
 
     ~PictureBox() override;
-
-    /// Opens a regular file and reads its header. Throws RuntimeError (FileNotFound) for a file that cannot be
-    /// opened or is no regular file, (InvalidPicture) for one that is not a readable JPEG, GIF or BMP or that the
-    /// decode limits refuse.
-    void load(const QByteArray &hostPath);
 
     /// Puts up a picture already decoded at the size it is shown at, in one paint: the control takes the image's
     /// size, and the image is drawn as it is, one image pixel for one device pixel. Throws the picture's
@@ -57,20 +48,6 @@ public:
     void setShown(bool on);
     [[nodiscard]] bool isShown() const;
 
-    /// The picture's upright size in logical pixels: one picture pixel for one device pixel.
-    [[nodiscard]] QSize naturalSize() const;
-
-    /// The natural size in HIMETRIC (1/100 mm), whole numbers, at the given twips per pixel.
-    [[nodiscard]] QSize naturalHimetric(float twipsPerPixelX, float twipsPerPixelY) const;
-
-    /// Scaled mode: on, the picture fills the control; off, the control takes the picture's natural size.
-    void setStretch(bool on);
-    [[nodiscard]] bool stretch() const;
-
-    /// Decodes the loaded picture for the control's present size. Throws RuntimeError (InvalidPicture) when it
-    /// cannot be decoded.
-    void render();
-
     /// Lets go of the picture and its file.
     void clear();
 
@@ -78,9 +55,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::unique_ptr<PictureFile> source;
-    QSize devicePixels;
-    bool stretched = false;
     bool paintedByWindow = false;
     bool shown = true;
     QImage image;

@@ -1,3 +1,4 @@
+// The decode worker: one picture at a time on a worker thread, with a time limit, for the user-interface thread.
 #include "PictureLoader.h"
 
 #include <QCoreApplication>
@@ -41,15 +42,15 @@ std::atomic<int> &stragglerCount()
     return count;
 }
 
-DecodedPicture refused(const QByteArray &hostPath)
+} // namespace
+
+DecodedPicture refusedPicture(const QByteArray &hostPath)
 {
     DecodedPicture picture;
     picture.hostPath = hostPath;
     picture.error = ErrorNumber::InvalidPicture;
     return picture;
 }
-
-} // namespace
 
 // What a worker shares with its loader: whether it has finished and whether anyone still waits for it. The worker
 // holds it by shared pointer, so a loader destroyed meanwhile leaves it nothing freed to touch.
@@ -91,7 +92,7 @@ void PictureLoader::request(const QByteArray &hostPath, TargetSize targetFor)
     if (stragglerCount().load() >= mostStragglers) {
         QTimer::singleShot(0, this, [this, asked] {
             if (asked == generation && pending)
-                deliver(refused(path));
+                deliver(refusedPicture(path), GivenUp::Busy);
         });
         return;
     }
@@ -106,7 +107,7 @@ void PictureLoader::request(const QByteArray &hostPath, TargetSize targetFor)
         try {
             picture = decode(hostPath, targetFor);
         } catch (...) {
-            picture = refused(hostPath);
+            picture = refusedPicture(hostPath);
         }
         promise->addResult(std::move(picture));
         {
@@ -131,6 +132,11 @@ bool PictureLoader::isReady() const
     return result.has_value();
 }
 
+PictureLoader::GivenUp PictureLoader::givenUp() const
+{
+    return result ? refusal : GivenUp::No;
+}
+
 QByteArray PictureLoader::requestedPath() const
 {
     return path;
@@ -139,7 +145,7 @@ QByteArray PictureLoader::requestedPath() const
 DecodedPicture PictureLoader::take()
 {
     if (!result)
-        return refused(path);
+        return refusedPicture(path);
     DecodedPicture picture = std::move(*result);
     abandon();
     return picture;
@@ -179,13 +185,13 @@ void PictureLoader::timedOut()
     if (finished) // its result is on its way: take it rather than give up
         takeFinished();
     else
-        deliver(refused(path));
+        deliver(refusedPicture(path), GivenUp::OutOfTime);
 }
 
 void PictureLoader::takeFinished()
 {
     const QFuture<DecodedPicture> future = watcher->future();
-    deliver(future.resultCount() > 0 ? future.result() : refused(path));
+    deliver(future.resultCount() > 0 ? future.result() : refusedPicture(path));
 }
 
 // Lets go of the job and the watcher; a job that has not finished becomes a straggler until it does.
@@ -207,16 +213,18 @@ void PictureLoader::abandon()
     }
     job.reset();
     result.reset();
+    refusal = GivenUp::No;
     path.clear();
     pending = false;
 }
 
-void PictureLoader::deliver(DecodedPicture picture)
+void PictureLoader::deliver(DecodedPicture picture, GivenUp why)
 {
     const QByteArray hostPath = path;
     abandon();
     path = hostPath;
     result = std::move(picture);
+    refusal = why;
     emit ready();
 }
 

@@ -1,3 +1,4 @@
+// The decode worker: one picture at a time on a worker thread, with a time limit, for the user-interface thread.
 #pragma once
 
 #include "pictureDecode.h"
@@ -15,6 +16,9 @@ template <typename T> class QFutureWatcher;
 
 namespace pictures
 {
+
+/// A picture that could not be had: InvalidPicture for hostPath, with no image.
+[[nodiscard]] DecodedPicture refusedPicture(const QByteArray &hostPath);
 
 /// Decodes one picture at a time on a worker thread for the user-interface thread, which takes the result once it
 /// is ready. Holds at most one request or result: a new request supersedes the one before, whose result is
@@ -46,6 +50,13 @@ public:
     [[nodiscard]] bool isPending() const;
     /// A result waits to be taken.
     [[nodiscard]] bool isReady() const;
+    /// Why the loader itself refused the result waiting, if it did: no verdict on the file's bytes then.
+    enum class GivenUp {
+        No,
+        Busy, ///< too many given-up decodes still run
+        OutOfTime,
+    };
+    [[nodiscard]] GivenUp givenUp() const;
     /// The path of the outstanding request or of the result waiting; empty when idle.
     [[nodiscard]] QByteArray requestedPath() const;
 
@@ -73,7 +84,7 @@ private:
     void timedOut();
     void takeFinished();
     void abandon();
-    void deliver(DecodedPicture picture);
+    void deliver(DecodedPicture picture, GivenUp why = GivenUp::No);
 
     std::chrono::milliseconds limit;
     Decoder decoder;
@@ -83,6 +94,7 @@ private:
     QByteArray path;
     std::optional<DecodedPicture> result;
     bool pending = false;
+    GivenUp refusal = GivenUp::No;
     quint64 generation = 0;
 };
 

@@ -1,24 +1,10 @@
+// Where a show's pictures come from: the read-ahead, the wait for a decode, and the memo of failed files.
 #include "PictureSupply.h"
 
 #include <QCoreApplication>
 
 namespace pictures
 {
-
-using platform::ErrorNumber;
-
-namespace
-{
-
-DecodedPicture failure(const QByteArray &hostPath)
-{
-    DecodedPicture picture;
-    picture.hostPath = hostPath;
-    picture.error = ErrorNumber::InvalidPicture;
-    return picture;
-}
-
-} // namespace
 
 PictureSupply::PictureSupply() = default;
 
@@ -33,16 +19,10 @@ void PictureSupply::prepare(const QByteArray &hostPath, TargetSize targetFor)
         start(hostPath, std::move(targetFor));
 }
 
-// False when no decode could start: too many decodes given up on still run. That is no fault of the file's, so it
-// is not remembered.
-bool PictureSupply::start(const QByteArray &hostPath, TargetSize targetFor)
+void PictureSupply::start(const QByteArray &hostPath, TargetSize targetFor)
 {
-    loader.cancel(); // before the count is read: a decode given up on here counts too
-    if (PictureLoader::stragglers() >= PictureLoader::mostStragglers)
-        return false;
     requestedIdentity = currentIdentity(hostPath);
     loader.request(hostPath, std::move(targetFor));
-    return true;
 }
 
 std::optional<DecodedPicture> PictureSupply::obtain(
@@ -52,16 +32,16 @@ std::optional<DecodedPicture> PictureSupply::obtain(
         if (!wait(stillWanted))
             return std::nullopt;
         const bool unchanged = requestedIdentity == currentIdentity(hostPath);
+        const PictureLoader::GivenUp givenUp = loader.givenUp();
         DecodedPicture prepared = loader.take();
         if (prepared.ok() && PictureLoader::isCurrent(prepared) && prepared.image.size() == targetFor(prepared.natural))
             return prepared;
-        if (!prepared.ok() && unchanged) {
+        if (!prepared.ok() && unchanged && givenUp != PictureLoader::GivenUp::Busy) {
             failed.insert(hostPath, requestedIdentity);
             return prepared;
         }
     }
-    if (!start(hostPath, targetFor))
-        return failure(hostPath);
+    start(hostPath, targetFor);
     if (!wait(stillWanted))
         return std::nullopt;
     return takeRemembering();
@@ -87,8 +67,9 @@ bool PictureSupply::wait(const std::function<bool()> &stillWanted)
 DecodedPicture PictureSupply::takeRemembering()
 {
     const QByteArray hostPath = loader.requestedPath();
+    const bool busy = loader.givenUp() == PictureLoader::GivenUp::Busy; // no fault of the file's
     DecodedPicture picture = loader.take();
-    if (!picture.ok())
+    if (!picture.ok() && !busy)
         failed.insert(hostPath, requestedIdentity);
     return picture;
 }

@@ -1,3 +1,4 @@
+// Where a show's pictures come from: the read-ahead, the wait for a decode, and the memo of failed files.
 #pragma once
 
 #include "PictureLoader.h"
@@ -46,7 +47,7 @@ public:
     [[nodiscard]] bool isPrepared() const;
 
 private:
-    bool start(const QByteArray &hostPath, TargetSize targetFor);
+    void start(const QByteArray &hostPath, TargetSize targetFor);
     [[nodiscard]] bool wait(const std::function<bool()> &stillWanted);
     DecodedPicture takeRemembering();
 

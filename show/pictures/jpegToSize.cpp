@@ -1,3 +1,4 @@
+// JPEG photos decoded by libjpeg straight to their shown size, and the area-average row shrinker.
 #include "jpegToSize.h"
 
 #include <QImageReader>

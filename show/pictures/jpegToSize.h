@@ -1,3 +1,5 @@
+// JPEG photos decoded by libjpeg straight to the size they are shown at, and the row shrinker that brings rows of
+// any decoder to that size as they come.
 #pragma once
 
 #include <QImage>

@@ -1,3 +1,4 @@
+// Opening, checking and decoding a picture file at its shown size: the file's kind picks the decoder.
 #include "pictureDecode.h"
 
 #include "jpegToSize.h"

@@ -1,3 +1,5 @@
+// A picture file opened, checked and decoded at the size it is shown at, on any thread: the one entry of the show
+// to the picture decoders.
 #pragma once
 
 #include "pictureLimits.h"

@@ -1,103 +1,20 @@
+// The limits a picture must pass before it is decoded: its header read (a JPEG's markers walked to its end, a GIF
+// to its first frame, a BMP's headers) and checked against the caps on pixels, scans and memory.
 #include "pictureLimits.h"
 
+#include "ByteStream.h"
+
+#include <QFile>
 #include <QIODevice>
 
 #include <algorithm>
-#include <cstring>
-#include <optional>
+#include <unistd.h>
 
 namespace pictures
 {
 
 namespace
 {
-
-// Reads a device byte by byte through a buffer of its own, so that a walk over a large file costs one read per
-// chunk and skipping entropy-coded data is a memchr.
-class ByteStream
-{
-public:
-    explicit ByteStream(QIODevice &source)
-        : device(source)
-    {
-    }
-
-    /// The next byte, or -1 at the end.
-    int get()
-    {
-        if (at == buffer.size() && !refill())
-            return -1;
-        return uchar(buffer[at++]);
-    }
-
-    /// Skips count bytes; false when the file ends first.
-    bool skip(qint64 count)
-    {
-        while (count > 0) {
-            const qint64 available = buffer.size() - at;
-            if (available >= count) {
-                at += count;
-                return true;
-            }
-            count -= available;
-            at = buffer.size();
-            if (!refill())
-                return false;
-        }
-        return true;
-    }
-
-    /// Skips to just past the next 0xFF; false when the file ends first.
-    bool skipPastFF()
-    {
-        for (;;) {
-            const void *found = std::memchr(buffer.constData() + at, 0xFF, size_t(buffer.size() - at));
-            if (found) {
-                at = static_cast<const char *>(found) - buffer.constData() + 1;
-                return true;
-            }
-            at = buffer.size();
-            if (!refill())
-                return false;
-        }
-    }
-
-    /// A little-endian unsigned number of `bytes` bytes, or nothing at the end.
-    std::optional<quint32> littleEndian(int bytes)
-    {
-        quint32 value = 0;
-        for (int i = 0; i < bytes; ++i) {
-            const int c = get();
-            if (c < 0)
-                return std::nullopt;
-            value |= quint32(c) << (8 * i);
-        }
-        return value;
-    }
-
-    /// A big-endian 16-bit number, or nothing at the end.
-    std::optional<int> bigEndian16()
-    {
-        const int high = get();
-        const int low = get();
-        if (low < 0)
-            return std::nullopt;
-        return high << 8 | low;
-    }
-
-private:
-    bool refill()
-    {
-        constexpr qint64 chunk = 64 * 1024;
-        buffer = device.read(chunk);
-        at = 0;
-        return !buffer.isEmpty();
-    }
-
-    QIODevice &device;
-    QByteArray buffer;
-    qsizetype at = 0;
-};
 
 bool tooManyPixels(qint64 width, qint64 height)
 {
@@ -174,77 +91,91 @@ int skipEntropyCodedData(ByteStream &in)
     }
 }
 
+struct JpegWalk {
+    std::optional<JpegFrame> frame;
+    int scans = 0;
+    Refusal refusal = Refusal::None;
+};
+
+// The code of the next marker, past the bytes before it and any fill; -1 at the end of the file.
+int nextMarker(ByteStream &in)
+{
+    if (!in.skipPastFF())
+        return -1;
+    int marker = in.get();
+    while (marker == 0xFF)
+        marker = in.get();
+    return marker;
+}
+
+// Reads the segment of a marker that carries a length: a frame header is kept, a scan counted and its data skipped.
+// Returns the marker that ended a scan's data, 0 when the next one is still to be found, -1 to stop the walk.
+int readSegment(ByteStream &in, int code, JpegWalk &walk)
+{
+    const auto length = in.bigEndian16();
+    if (!length)
+        return -1;
+    if (*length < 2) {
+        walk.refusal = Refusal::Malformed;
+        return -1;
+    }
+    const int payload = *length - 2;
+    if (isFrameHeader(code)) {
+        walk.frame = walk.frame ? std::nullopt : readFrame(in, code, payload); // libjpeg refuses a second frame
+        if (!walk.frame)
+            walk.refusal = Refusal::Malformed;
+        return walk.frame ? 0 : -1;
+    }
+    if (!in.skip(payload))
+        return -1;
+    if (code != startOfScan)
+        return 0;
+    if (++walk.scans > pictureLimits::mostScans) {
+        walk.refusal = Refusal::TooManyScans;
+        return -1;
+    }
+    return skipEntropyCodedData(in);
+}
+
+// The verdict on a whole walk: a frame within the pixel cap and, when it has several scans, the coefficient budget.
+Refusal jpegRefusal(const JpegWalk &walk, qint64 fileSize)
+{
+    if (walk.refusal != Refusal::None)
+        return walk.refusal;
+    const std::optional<JpegFrame> &frame = walk.frame;
+    if (!frame || frame->width == 0 || frame->height == 0)
+        return Refusal::Malformed;
+    if (tooManyPixels(frame->width, frame->height))
+        return Refusal::TooManyPixels;
+    if ((frame->progressive || walk.scans > 1)
+        && jpegCoefficientBytes(frame->width, frame->height, frame->components)
+            > coefficientBudget(fileSize, availableMemory()))
+        return Refusal::CoefficientsOverBudget;
+    return Refusal::None;
+}
+
 // Walks the markers as libjpeg reads them: bytes that are no marker are passed over to the next 0xFF (libjpeg
 // skips them with a warning), so scans cannot hide behind garbage; nothing after the end-of-image marker counts.
-HeaderCheck checkJpeg(ByteStream &in)
+// Only a cheap early refusal: the decoder checks the coefficient buffer again from libjpeg's own state.
+HeaderCheck checkJpeg(ByteStream &in, qint64 fileSize)
 {
-    HeaderCheck check{Refusal::None, PictureKind::Jpeg, {}, 0};
     if (in.get() != 0xFF || in.get() != startOfImage)
         return {Refusal::Malformed, PictureKind::Jpeg, {}, 0};
-    std::optional<JpegFrame> frame;
+    JpegWalk walk;
     int marker = 0; // a marker already read by the skip of a scan's data
-    for (;;) {
-        if (marker == 0) {
-            if (!in.skipPastFF())
-                break;
-            do
-                marker = in.get();
-            while (marker == 0xFF);
-            if (marker < 0)
-                break;
-        }
-        const int code = marker;
+    while (marker >= 0 && walk.refusal == Refusal::None) {
+        const int code = marker ? marker : nextMarker(in);
         marker = 0;
-        if (code == 0x00 || carriesNoLength(code))
-            continue;
-        if (code == endOfImage)
+        if (code < 0 || code == endOfImage)
             break;
-        if (code == startOfImage) {
-            check.refusal = Refusal::Malformed;
-            return check;
-        }
-        const auto length = in.bigEndian16();
-        if (!length)
-            break;
-        if (*length < 2) {
-            check.refusal = Refusal::Malformed;
-            return check;
-        }
-        const int payload = *length - 2;
-        if (isFrameHeader(code)) {
-            if (frame) { // a second frame: libjpeg refuses it
-                check.refusal = Refusal::Malformed;
-                return check;
-            }
-            frame = readFrame(in, code, payload);
-            if (!frame) {
-                check.refusal = Refusal::Malformed;
-                return check;
-            }
-            continue;
-        }
-        if (!in.skip(payload))
-            break;
-        if (code == startOfScan) {
-            if (++check.scans > pictureLimits::mostScans) {
-                check.refusal = Refusal::TooManyScans;
-                return check;
-            }
-            marker = skipEntropyCodedData(in);
-            if (marker < 0)
-                break;
-        }
+        if (code == startOfImage)
+            walk.refusal = Refusal::Malformed; // a picture inside the picture
+        else if (code != 0x00 && !carriesNoLength(code))
+            marker = readSegment(in, code, walk);
     }
-    if (!frame || frame->width == 0 || frame->height == 0) {
-        check.refusal = Refusal::Malformed;
-        return check;
-    }
-    check.size = QSize(frame->width, frame->height);
-    if (tooManyPixels(frame->width, frame->height))
-        check.refusal = Refusal::TooManyPixels;
-    else if ((frame->progressive || check.scans > 1)
-        && jpegCoefficientBytes(frame->width, frame->height, frame->components) > pictureLimits::coefficientBudget)
-        check.refusal = Refusal::CoefficientsOverBudget;
+    HeaderCheck check{jpegRefusal(walk, fileSize), PictureKind::Jpeg, {}, walk.scans};
+    if (walk.frame && walk.refusal == Refusal::None && check.refusal != Refusal::Malformed)
+        check.size = QSize(walk.frame->width, walk.frame->height);
     return check;
 }
 
@@ -301,80 +232,140 @@ HeaderCheck checkGif(ByteStream &in)
     }
 }
 
-// The file and information headers of a BMP. Uncompressed rows (and bit fields) take a known room, so a file that
-// cannot hold the rows its header claims is refused: the reader would allocate the whole picture for a few bytes.
-// Run-length encoded rows have no such bound (runs and jumps cover any area in a few bytes): those are bounded by
-// the pixel cap alone.
+// Uncompressed rows (and bit fields) take a known room, so a file that cannot hold the rows its header claims is
+// refused: the decoder would read rows that are not there. Run-length encoded rows have no such bound (runs and
+// jumps cover any area in a few bytes): those are bounded by the pixel cap alone.
+Refusal bmpRefusal(const BmpHeader &header, qint64 fileSize)
+{
+    const qint64 width = header.width;
+    const qint64 height = std::abs(header.height); // a negative height stores the rows top down
+    if (width <= 0 || height <= 0)
+        return Refusal::Malformed;
+    if (tooManyPixels(width, height))
+        return Refusal::TooManyPixels;
+    using namespace bmpCompression;
+    if (header.compression != none && header.compression != bitFields && header.compression != alphaBitFields)
+        return Refusal::None;
+    if (header.bitsPerPixel <= 0 || header.bitsPerPixel > 32)
+        return Refusal::Malformed;
+    // Rows are padded to four bytes; the last one's padding may be missing in a file that is otherwise whole.
+    constexpr qint64 fileHeaderSize = 14;
+    const qint64 rowBits = width * header.bitsPerPixel;
+    const qint64 rowBytes = (rowBits + 31) / 32 * 4;
+    const qint64 rows = std::max<qint64>(header.dataOffset, fileHeaderSize + header.headerSize)
+        + rowBytes * (height - 1) + (rowBits + 7) / 8;
+    return rows > fileSize ? Refusal::DataShorterThanHeader : Refusal::None;
+}
+
 HeaderCheck checkBmp(ByteStream &in, qint64 fileSize)
 {
     HeaderCheck check{Refusal::Malformed, PictureKind::Bmp, {}, 0};
-    constexpr qint64 fileHeaderSize = 14;
-    if (!in.skip(10))
+    const std::optional<BmpHeader> header = readBmpHeader(in);
+    if (!header)
         return check;
-    const auto dataOffset = in.littleEndian(4);
-    const auto headerSize = in.littleEndian(4);
-    if (!dataOffset || !headerSize)
-        return check;
-    qint64 width = 0;
-    qint64 height = 0;
-    quint32 bitsPerPixel = 0;
-    quint32 compression = 0;
-    constexpr quint32 coreHeaderSize = 12; // the OS/2 header: 16-bit sizes, no compression
-    constexpr quint32 infoHeaderSize = 40;
-    if (*headerSize == coreHeaderSize) {
-        const auto w = in.littleEndian(2);
-        const auto h = in.littleEndian(2);
-        const auto planes = in.littleEndian(2);
-        const auto bits = in.littleEndian(2);
-        if (!bits || !planes)
-            return check;
-        width = *w;
-        height = *h;
-        bitsPerPixel = *bits;
-    } else if (*headerSize >= infoHeaderSize) {
-        const auto w = in.littleEndian(4);
-        const auto h = in.littleEndian(4);
-        const auto planes = in.littleEndian(2);
-        const auto bits = in.littleEndian(2);
-        const auto method = in.littleEndian(4);
-        if (!method || !bits || !planes)
-            return check;
-        width = qint32(*w);
-        height = qint32(*h);
-        bitsPerPixel = *bits;
-        compression = *method;
-    } else {
-        return check;
-    }
-    height = height < 0 ? -height : height; // a negative height stores the rows top down
-    if (width <= 0 || height <= 0)
-        return check;
-    check.size = QSize(int(width), int(height));
-    if (tooManyPixels(width, height)) {
-        check.refusal = Refusal::TooManyPixels;
-        return check;
-    }
-    check.refusal = Refusal::None;
-    constexpr quint32 uncompressed = 0;
-    constexpr quint32 bitFields = 3;
-    constexpr quint32 alphaBitFields = 6;
-    if (compression != uncompressed && compression != bitFields && compression != alphaBitFields)
-        return check;
-    if (bitsPerPixel == 0 || bitsPerPixel > 32) {
-        check.refusal = Refusal::Malformed;
-        return check;
-    }
-    // Rows are padded to four bytes; the last one's padding may be missing in a file that is otherwise whole.
-    const qint64 rowBits = width * bitsPerPixel;
-    const qint64 rowBytes = (rowBits + 31) / 32 * 4;
-    const qint64 rows =
-        std::max<qint64>(*dataOffset, fileHeaderSize + *headerSize) + rowBytes * (height - 1) + (rowBits + 7) / 8;
-    if (rows > fileSize)
-        check.refusal = Refusal::DataShorterThanHeader;
+    check.refusal = bmpRefusal(*header, fileSize);
+    if (header->width > 0 && header->height != 0)
+        check.size = QSize(int(header->width), int(std::abs(header->height)));
     return check;
 }
 
+// The rest of an information header of 40 bytes or more, after its size: sizes, planes, bits, compression, the
+// palette's length and the masks of the longer headers.
+std::optional<BmpHeader> readInfoHeader(ByteStream &in, BmpHeader header)
+{
+    const auto w = in.littleEndian(4);
+    const auto h = in.littleEndian(4);
+    const auto planes = in.littleEndian(2);
+    const auto bits = in.littleEndian(2);
+    const auto method = in.littleEndian(4);
+    if (!method || !bits || !planes || !in.skip(12))
+        return std::nullopt; // the image size and resolutions
+    const auto colours = in.littleEndian(4);
+    if (!colours || !in.skip(4))
+        return std::nullopt; // the important colours
+    header.width = qint32(*w);
+    header.height = qint32(*h);
+    header.bitsPerPixel = int(*bits);
+    header.compression = *method;
+    header.coloursUsed = *colours;
+    constexpr quint32 infoHeaderSize = 40;
+    const bool masksFollow = header.headerSize > infoHeaderSize || header.compression == bmpCompression::bitFields
+        || header.compression == bmpCompression::alphaBitFields;
+    for (int i = 0; masksFollow && i < 3; ++i) {
+        const auto mask = in.littleEndian(4);
+        header.masks[i] = mask.value_or(0);
+    }
+    return header;
+}
+
 } // namespace
+
+qint64 BmpHeader::paletteOffset() const
+{
+    constexpr qint64 fileHeaderSize = 14;
+    constexpr quint32 infoHeaderSize = 40;
+    qint64 maskBytes = 0;
+    if (headerSize == infoHeaderSize && compression == bmpCompression::bitFields)
+        maskBytes = 12;
+    else if (headerSize == infoHeaderSize && compression == bmpCompression::alphaBitFields)
+        maskBytes = 16;
+    return fileHeaderSize + headerSize + maskBytes;
+}
+
+std::optional<BmpHeader> readBmpHeader(ByteStream &in)
+{
+    BmpHeader header;
+    if (!in.skip(10))
+        return std::nullopt;
+    const auto dataOffset = in.littleEndian(4);
+    const auto headerSize = in.littleEndian(4);
+    if (!dataOffset || !headerSize)
+        return std::nullopt;
+    header.dataOffset = *dataOffset;
+    header.headerSize = *headerSize;
+    constexpr quint32 coreHeaderSize = 12; // the OS/2 header: 16-bit sizes, no compression
+    constexpr quint32 infoHeaderSize = 40;
+    if (header.headerSize >= infoHeaderSize)
+        return readInfoHeader(in, header);
+    if (header.headerSize != coreHeaderSize)
+        return std::nullopt;
+    const auto w = in.littleEndian(2);
+    const auto h = in.littleEndian(2);
+    const auto planes = in.littleEndian(2);
+    const auto bits = in.littleEndian(2);
+    if (!bits || !planes)
+        return std::nullopt;
+    header.width = *w;
+    header.height = *h;
+    header.bitsPerPixel = int(*bits);
+    return header;
+}
+
+qint64 coefficientBudget(qint64 fileSize, qint64 availableBytes)
+{
+    using namespace pictureLimits;
+    const qint64 followingFile =
+        std::max(smallestCoefficientBudget, coefficientsPerFileByte * std::max<qint64>(0, fileSize));
+    return availableBytes < 0 ? followingFile : std::min(followingFile, availableBytes / availableMemoryShare);
+}
+
+qint64 availableMemory()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = meminfo.readLine(); !line.isEmpty(); line = meminfo.readLine()) {
+            if (!line.startsWith("MemAvailable:"))
+                continue;
+            bool ok = false;
+            const qint64 kilobytes = line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok);
+            if (ok)
+                return kilobytes * 1024;
+        }
+    }
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : -1;
+}
 
 PictureKind pictureKind(QByteArrayView firstBytes)
 {
@@ -415,7 +406,7 @@ HeaderCheck checkPictureHeader(QIODevice &device, qint64 fileSize)
     ByteStream in(device);
     switch (kind) {
     case PictureKind::Jpeg:
-        return checkJpeg(in);
+        return checkJpeg(in, fileSize);
     case PictureKind::Gif:
         return checkGif(in);
     case PictureKind::Bmp:

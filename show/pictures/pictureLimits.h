@@ -1,15 +1,20 @@
+// The limits a picture must pass before it is decoded, read from its header: what a file may claim (pixels, scans,
+// memory) so that a few hostile bytes cannot cost gigabytes or minutes.
 #pragma once
 
 #include <QByteArrayView>
 #include <QSize>
 #include <QtGlobal>
 
+#include <optional>
 #include <vector>
 
 class QIODevice;
 
 namespace pictures
 {
+
+class ByteStream;
 
 /// The picture formats the show reads, told by their first bytes exactly as Qt's readers tell them.
 enum class PictureKind {
@@ -41,12 +46,28 @@ constexpr qint64 largestPicture = 256LL * 1024 * 1024;
 /// 90 ms a scan here), and the decode time limit bounds whatever the cap still lets through.
 constexpr int mostScans = 100;
 
-/// Bytes of the coefficient buffer a progressive (or otherwise multi-scan) JPEG may need: the decoder keeps every
-/// DCT coefficient of the whole picture at once, whatever size it is shown at. A 48-megapixel 4:2:0 photo needs
-/// 144 MB; 256 MiB keeps every camera picture and refuses the few-byte files that claim a gigabyte.
-constexpr qint64 coefficientBudget = 256LL * 1024 * 1024;
+/// The coefficient buffer a multi-scan JPEG may always have: the decoder keeps every DCT coefficient of the whole
+/// picture at once, whatever size it is shown at. 256 MiB hold a 48-megapixel 4:2:0 photo (144 MB) and a 33-megapixel
+/// 4:4:4 one, whatever they compress to.
+constexpr qint64 smallestCoefficientBudget = 256LL * 1024 * 1024;
+
+/// Beyond that, a coefficient buffer up to this many times the file's size. A real photo takes one to four bits a
+/// pixel against the buffer's 24 (4:2:0) to 48 (4:4:4) bits, a ratio of 6 to 48; a decode bomb claims thousands of
+/// times its size.
+constexpr qint64 coefficientsPerFileByte = 64;
+
+/// Whatever the file, the buffer takes at most this share (one in n) of the memory the system has available: the
+/// show may decode the next picture while one is shown.
+constexpr qint64 availableMemoryShare = 4;
 
 } // namespace pictureLimits
+
+/// The bytes of coefficient buffer a multi-scan JPEG of fileSize bytes may have on a system with availableBytes of
+/// memory available (negative: unknown, no bound from it).
+[[nodiscard]] qint64 coefficientBudget(qint64 fileSize, qint64 availableBytes);
+
+/// The memory the system has available now, in bytes (MemAvailable, or the free pages); -1 when it cannot tell.
+[[nodiscard]] qint64 availableMemory();
 
 /// One JPEG frame component's sampling factors (1 to 4 each).
 struct JpegSampling {
@@ -62,6 +83,39 @@ struct HeaderCheck {
     QSize size;
     int scans = 0; ///< JPEG only: start-of-scan markers before the end of the picture
 };
+
+/// What a BMP's file and information headers say, as stored (the OS/2 header's fields widened).
+struct BmpHeader {
+    quint32 dataOffset = 0; ///< where the rows start, from the start of the file
+    quint32 headerSize = 0; ///< of the information header: 12 (OS/2), 40 or more
+    qint64 width = 0;
+    qint64 height = 0; ///< negative for rows stored top first
+    int bitsPerPixel = 0;
+    quint32 compression = 0; ///< 0 none, 1 RLE8, 2 RLE4, 3 bit fields, 6 bit fields with alpha
+    quint32 coloursUsed = 0; ///< palette entries; 0: as many as the bits allow
+    quint32 masks[3] = {}; ///< red, green, blue of bit-field pixels; zero when the header gives none
+
+    [[nodiscard]] int paletteEntryBytes() const
+    {
+        return headerSize == 12 ? 3 : 4;
+    }
+    /// Where the palette starts: after the headers and the masks that follow a 40-byte header.
+    [[nodiscard]] qint64 paletteOffset() const;
+};
+
+/// BMP compression methods.
+namespace bmpCompression
+{
+constexpr quint32 none = 0;
+constexpr quint32 rle8 = 1;
+constexpr quint32 rle4 = 2;
+constexpr quint32 bitFields = 3;
+constexpr quint32 alphaBitFields = 6;
+} // namespace bmpCompression
+
+/// Reads a BMP's file and information headers (and the masks after a 40-byte one) from the start of the file;
+/// nothing when they are cut short or of an unknown kind.
+[[nodiscard]] std::optional<BmpHeader> readBmpHeader(ByteStream &in);
 
 /// The kind of picture whose file starts with these bytes (at least six are needed to tell a GIF).
 [[nodiscard]] PictureKind pictureKind(QByteArrayView firstBytes);

@@ -1,8 +1,8 @@
-// The picture control loading and decoding a file of any bytes: a picture or a run-time error, never a crash, and
-// nothing decoded beyond the size the control is shown at. The header check walks the same bytes first: whatever
-// it refuses never loads.
+// The show's decode of a file of any bytes: a picture at the size it is shown at or an error, never a crash. The
+// header check walks the same bytes first: whatever it refuses never decodes.
 #include "platform/RuntimeError.h"
-#include "show/pictures/PictureBox.h"
+#include "show/modPictures.h"
+#include "show/pictures/pictureDecode.h"
 #include "show/pictures/pictureLimits.h"
 
 #include <QApplication>
@@ -42,22 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     const pictures::HeaderCheck check = pictures::checkPictureHeader(buffer, qint64(size));
-    pictures::PictureBox box;
-    try {
-        box.load(QFile::encodeName(path));
+    // Fitted to a small screen, as a large picture is on the screen.
+    const pictures::TargetSize targetFor = modPictures::decodeSizeFor({64 * 15, 48 * 15, 15, 15});
+    pictures::allowLargestPictures();
+    const pictures::DecodedPicture picture = pictures::decodePicture(QFile::encodeName(path), targetFor);
+    if (picture.ok()) {
         if (check.refusal != pictures::Refusal::None)
-            std::abort(); // the header check refused what the control then loaded
-        const QSize natural = box.naturalSize();
-        if (natural.isEmpty())
+            std::abort(); // the header check refused what the decode then took
+        if (picture.natural.isEmpty() || picture.image.size() != targetFor(picture.natural))
             std::abort();
-        // Shown scaled into a small control, as a large picture is on the screen.
-        box.setStretch(true);
-        box.resize(64, 48);
-        box.render();
-    } catch (const platform::RuntimeError &error) {
-        if (error.number() != platform::ErrorNumber::InvalidPicture
-            && error.number() != platform::ErrorNumber::FileNotFound)
-            std::abort();
+    } else if (*picture.error != platform::ErrorNumber::InvalidPicture
+        && *picture.error != platform::ErrorNumber::FileNotFound) {
+        std::abort();
     }
     return 0;
 }

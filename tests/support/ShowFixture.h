@@ -1,3 +1,4 @@
+// A control window over the test services for starting shows, and helpers to act inside a tick's yields.
 #pragma once
 
 #include "TestServices.h"

@@ -48,6 +48,11 @@ QRect TestScreen::geometry() const
     return area;
 }
 
+qreal TestScreen::devicePixelRatio() const
+{
+    return pixelRatio;
+}
+
 void RecordingEnd::endNow()
 {
     ++ends;

@@ -62,9 +62,11 @@ public:
     [[nodiscard]] float twipsPerPixelX() const override;
     [[nodiscard]] float twipsPerPixelY() const override;
     [[nodiscard]] QRect geometry() const override;
+    [[nodiscard]] qreal devicePixelRatio() const override;
 
     float twipsPerPixel = 15;
     QRect area{0, 0, 800, 800};
+    qreal pixelRatio = 1;
 };
 
 class RecordingEnd : public platform::ProgramEnd

@@ -1,3 +1,4 @@
+// Picture files for the tests, made by code (Qt writes JPEG, BMP and PNG; GIF by a small encoder of ours).
 #include "pictureFiles.h"
 
 #include <QFile>

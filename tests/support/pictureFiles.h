@@ -1,3 +1,4 @@
+// Picture files for the tests, made by code: JPEG, GIF, BMP and PNG of a given size, hostile claims, FIFOs.
 #pragma once
 
 #include <QByteArray>

@@ -1,6 +1,7 @@
+// The drive letters' owners as kept with the settings, between runs.
 #pragma once
 
-#include "FileSystem.h"
+#include "platform/files/FileSystem.h"
 
 #include <QString>
 

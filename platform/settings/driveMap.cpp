@@ -1,8 +1,9 @@
+// The drive letters' owners read from and written to the settings' "Drives" section.
 #include "driveMap.h"
 
-#include "hostNames.h"
-#include "platform/settings/SettingsStore.h"
-#include "platform/settings/iniText.h"
+#include "SettingsStore.h"
+#include "iniText.h"
+#include "platform/files/hostNames.h"
 
 namespace platform
 {
