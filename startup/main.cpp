@@ -46,7 +46,7 @@ platform::FileSystem realFileSystem(platform::SettingsStore &settings)
 struct RealServices {
     platform::SettingsStore settings{platform::SettingsStore::defaultFolder()};
     platform::FileSystem fileSystem = realFileSystem(settings);
-    platform::InstanceLock instanceLock{platform::InstanceLock::defaultName()};
+    platform::InstanceLock instanceLock{platform::InstanceLock::defaultName(platform::SettingsStore::defaultFolder())};
     platform::QtMessageBoxes messageBoxes;
     platform::MousePointer mousePointer;
     platform::Yield yield;
@@ -66,13 +66,15 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     startup::setUpApplication();
+    platform::SessionEnd sessionEnd; // from here on a signal ends the program, whatever holds it up
+    if (const QString problem = startup::keepThreads(); !problem.isEmpty())
+        startup::cannotStart(problem, sessionEnd); // before anything is taken, the instance lock included
     RealServices real;
 
     std::unique_ptr<frmMain> controlWindow;
     bool controlWindowLoaded = false;
     // A signal or the session's end unloads the control window as Exit does; before it is loaded nothing is the
     // user's yet, and the program just ends.
-    platform::SessionEnd sessionEnd;
     QObject::connect(&sessionEnd, &platform::SessionEnd::endRequested, &app, [&] {
         if (controlWindowLoaded)
             controlWindow->cmdEnd_Click();

@@ -1143,6 +1143,9 @@ void tst_settings::largeFileLoadsAndSaves()
     text.replace("PATH=D:\\pics\nInterval=9\n", "Path=D:\\pics\nInterval=0.25\n");
     QVERIFY(f.stored() == text);
     QCOMPARE(shown(*f.load()), describe({QStringLiteral("D:\\pics"), QStringLiteral("0.25"), 1, 0, 1, 0, 1, 0}));
+    qInfo("%d lines, %lld bytes: the values after them restored; saved with every other line as it was",
+        lines,
+        qlonglong(text.size()));
 }
 
 void tst_settings::saveKeepsTheFileMode_data()
