@@ -64,6 +64,7 @@ struct RealServices {
 
 int main(int argc, char *argv[])
 {
+    startup::endFatalErrorsInOneLine();
     QApplication app(argc, argv);
     startup::setUpApplication();
     platform::SessionEnd sessionEnd; // from here on a signal ends the program, whatever holds it up

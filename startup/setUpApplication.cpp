@@ -15,8 +15,10 @@
 #include <malloc.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace startup
@@ -96,8 +98,45 @@ bool keepPoolThreads(QThreadPool &pool, int count)
 
 } // namespace
 
+namespace
+{
+
+QtMessageHandler standardHandler = nullptr;
+// Qt's remarks while the application is being made, held back: where it cannot be made they would come before the
+// one line that says so, and where it can they are printed once it stands.
+std::optional<QList<std::pair<QtMsgType, QString>>> heldBack;
+
+void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        // The first remark held back says why (no display, say); the fatal message what it means.
+        const QString cause = heldBack && !heldBack->isEmpty() ? heldBack->first().second.trimmed() : QString();
+        const QString line = message.section(u'\n', 0, 0) + (cause.isEmpty() ? QString() : " (" + cause + u')');
+        std::fprintf(stderr, "Zel Slideshow cannot go on: %s\n", qPrintable(line));
+        std::fflush(nullptr);
+        std::_Exit(cannotStartStatus);
+    }
+    if (heldBack)
+        heldBack->append({type, message});
+    else if (standardHandler)
+        standardHandler(type, context, message);
+}
+
+} // namespace
+
+void endFatalErrorsInOneLine()
+{
+    heldBack.emplace();
+    standardHandler = qInstallMessageHandler(handleMessage);
+}
+
 void setUpApplication()
 {
+    if (heldBack) {
+        const auto remarks = *std::exchange(heldBack, std::nullopt);
+        for (const auto &[type, message] : remarks)
+            handleMessage(type, QMessageLogContext(), message);
+    }
     mallopt(M_MMAP_THRESHOLD, ownMappingFrom);
     mallopt(M_ARENA_MAX, mostHeaps);
     QApplication::setApplicationName(QStringLiteral("Zel Slideshow"));

@@ -11,6 +11,11 @@ class SessionEnd;
 namespace startup
 {
 
+/// Makes a fatal error of Qt's (no window system to be had, say) end the program with one line on standard error and
+/// status 1, not with an abort and a core dump; Qt's remarks while the application is made wait for
+/// setUpApplication. Call before the QApplication exists.
+void endFatalErrorsInOneLine();
+
 /// The application-wide settings the program starts with: its name and icon, no quit when the last window closes
 /// (the control window is hidden during a show; only the program's own end ends it), and large blocks of memory
 /// (pictures) given back to the system as soon as they are freed. Call once the QApplication exists.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The real program started on a private X server under limits on its threads (RLIMIT_NPROC 8, 16, 24) and its
-# address space (RLIMIT_AS 400 MB, 1 GB), as an ordinary user (the thread limit does not bind root): each start
-# shows the control window, or says in a box or on standard error that it cannot start, within 5 s; SIGTERM ends it
-# in every state within 5 s; and a start that could not run holds no instance lock. Prints one Qt-Test-style line per
-# case, for scripts/reliabilityReport.
+# address space (RLIMIT_AS 400 MB, 1 GB), and without a window system, as an ordinary user (the thread limit does
+# not bind root): each start shows the control window, or says in a box or in one line on standard error that it
+# cannot start, within 5 s; SIGTERM ends it in every state within 5 s; and a start that could not run holds no
+# instance lock. Prints one Qt-Test-style line per case, for scripts/reliabilityReport.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/support/programOnX.sh" "$1"
 
@@ -26,7 +26,7 @@ limited() {
     mkdir -p "$home/config" "$home/runtime"
     chmod 700 "$home/runtime"
     [ "$(id -u)" != 0 ] || chown -R "$user:" "$home"
-    "${asUser[@]}" env -i PATH="$PATH" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb HOME="$home" XDG_CONFIG_HOME="$home/config" \
+    "${asUser[@]}" env -i PATH="$PATH" DISPLAY="${display:-$DISPLAY}" QT_QPA_PLATFORM=xcb HOME="$home" XDG_CONFIG_HOME="$home/config" \
         XDG_RUNTIME_DIR="$home/runtime" prlimit "$2" -- "$program" >"$work/$1.log" 2>&1 &
     pid=$!
     pids+=("$pid")
@@ -66,8 +66,8 @@ tryStart() {
     case $state in
     refused) what="$what: \"$(head -1 "$work/$name.log" | cut -c1-60)...\" in a box" ;;
     ended)
-        [ "$code" != 0 ] && [ -s "$work/$name.log" ] || {
-            echo "FAIL!  : $case ended at once with status $code, saying: $(head -1 "$work/$name.log")"
+        [ "$code" != 0 ] && [ "$(wc -l <"$work/$name.log")" = 1 ] || {
+            echo "FAIL!  : $case ended with status $code, saying: $(tr '\n' ' ' <"$work/$name.log" | cut -c1-300)"
             failed=1
             return
         }
@@ -83,8 +83,14 @@ failed=0
 tryStart "nproc=8" --nproc=8
 tryStart "nproc=16" --nproc=16
 tryStart "nproc=24" --nproc=24
-tryStart "as=400M" --as=400000000
-tryStart "as=1G" --as=1000000000
+# AddressSanitizer reserves terabytes of address space for itself: under it these limits test nothing but that.
+if ldd "$program" | grep -q libasan; then
+    echo "SKIP   : resourceLimits::start(as=...) the sanitizer build cannot run under an address space limit"
+else
+    tryStart "as=400M" --as=400000000
+    tryStart "as=1G" --as=1000000000
+fi
+display=:9999 tryStart "no window system" --nofile=1024
 
 # A start that cannot run holds no lock: while it shows why, a start without limits gets the control window.
 case="resourceLimits::refusedStartHoldsNoLock()"
