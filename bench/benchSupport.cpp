@@ -12,8 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 namespace bench
 {
 
@@ -32,7 +30,7 @@ qint64 statusKilobytes(const char *field)
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').front().toLongLong();
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').front().toLongLong();
     }
     return -1;
 }
@@ -59,7 +57,7 @@ double nowMs()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-double runMs(const QStringList &arguments)
+pid_t start(const QStringList &arguments, bool quietErrors)
 {
     std::vector<QByteArray> bytes;
     for (const QString &a : arguments)
@@ -71,18 +69,26 @@ double runMs(const QStringList &arguments)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const double start = nowMs();
+    if (quietErrors)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         std::fprintf(stderr, "cannot start %s\n", argv[0]);
         std::exit(2);
     }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+double runMs(const QStringList &arguments)
+{
+    const double begun = nowMs();
+    const pid_t pid = start(arguments, false);
     int status = 0;
     waitpid(pid, &status, 0);
-    const double elapsed = nowMs() - start;
-    posix_spawn_file_actions_destroy(&actions);
+    const double elapsed = nowMs() - begun;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", argv[0]);
+        std::fprintf(stderr, "%s failed\n", qPrintable(arguments.value(0)));
         std::exit(2);
     }
     return elapsed;

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/types.h>
 #include <vector>
 
 namespace bench
@@ -101,6 +102,10 @@ public:
 
 /// Milliseconds on the monotonic clock.
 [[nodiscard]] double nowMs();
+
+/// Starts a program found on the PATH with its output, and with quietErrors its errors too, thrown away; returns
+/// its process id. Exits when it cannot be started.
+pid_t start(const QStringList &arguments, bool quietErrors);
 
 /// Runs a program with its output thrown away and returns its wall time in milliseconds; exits on failure.
 double runMs(const QStringList &arguments);

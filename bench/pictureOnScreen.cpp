@@ -1,5 +1,5 @@
 // Load, fit and first paint of one picture for a 1920 x 1080 screen, as each tick of the show does, against a
-// reference decoder run on the same file.
+// reference decoder run on the same file (djpeg at the libjpeg scale the program's own decode takes).
 #include "benchSupport.h"
 
 #include "platform/Twips.h"
@@ -7,6 +7,7 @@
 #include "show/modPictures.h"
 #include "show/pictures/PictureBox.h"
 #include "show/pictures/PictureSupply.h"
+#include "show/pictures/jpegToSize.h"
 
 #include <QApplication>
 #include <QFile>
@@ -74,9 +75,14 @@ int main(int argc, char *argv[])
     window.show();
     QCoreApplication::processEvents();
 
+    // djpeg at the scale the program's own decode takes for this screen, so the two do the same work.
+    const QSize stored = QImageReader(picture.absoluteFilePath()).size();
+    const QSize screenPixels = fixture.screen.geometry().size();
+    const QSize shown = stored.boundedTo(stored.scaled(screenPixels, Qt::KeepAspectRatio));
+    const QString scale = QString::number(pictures::jpegScaleNumerator(stored, shown)) + u"/8"_qs;
     const auto referenceOnce = [&] {
         if (reference == u"djpeg")
-            return bench::runMs({"djpeg", "-scale", "3/8", "-outfile", "/dev/null", picture.absoluteFilePath()});
+            return bench::runMs({"djpeg", "-scale", scale, "-outfile", "/dev/null", picture.absoluteFilePath()});
         return plainRead(picture.absoluteFilePath());
     };
     try {

@@ -407,7 +407,7 @@ int soak(const QString &folder, const QString &label)
     const qsizetype frame = huge.indexOf(QByteArray("\xFF\xC0", 2));
     if (frame < 0)
         return 2;
-    for (int i = 0; i < 2; ++i) { // height, then width: 30000 each
+    for (qsizetype i = 0; i < 2; ++i) { // height, then width: 30000 each
         huge[frame + 5 + 2 * i] = char(30000 >> 8);
         huge[frame + 6 + 2 * i] = char(30000 & 0xFF);
     }

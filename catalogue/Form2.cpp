@@ -19,6 +19,7 @@ Form2::Form2(platform::Services &platformServices)
 {
     setObjectName(QStringLiteral("Form2"));
     setAccessibleName(QStringLiteral("Preparing the show"));
+    setAccessibleDescription(QStringLiteral("The pictures of the show are being gathered"));
     Label1->setAccessibleName(QStringLiteral("Progress message"));
     Label1->setAccessibleDescription(QStringLiteral("What the show's preparation is doing"));
     progressBar1->setAccessibleName(QStringLiteral("Progress"));

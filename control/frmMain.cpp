@@ -73,6 +73,7 @@ void frmMain::connectHandlers()
     connect(Drive1, &QComboBox::currentIndexChanged, this, &frmMain::Drive1_Change);
     connect(Dir1, &FolderList::pathChanged, this, &frmMain::Dir1_Change);
     connect(chkSubDirs, &QCheckBox::clicked, this, &frmMain::chkSubDirs_Click);
+    connect(&services.instanceLock, &platform::InstanceLock::folderHandedOver, this, &frmMain::takeRequest);
     // Exit is the window's cancel button, unless Escape closes a pop-up.
     connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, cmdEnd, &QPushButton::click);
     new PopUpEscape(this);
@@ -327,6 +328,9 @@ void frmMain::Dir1_Change()
     const int total = jpegCount + gifCount + bmpCount;
     lblInfo->setText(QStringLiteral("%1 - GIF\r\n%2 - JPEG\r\n%3 - BMP").arg(gifCount).arg(jpegCount).arg(bmpCount)
         + modConvienient::doubleLineBreak() + QString::number(total) + QStringLiteral(" Images"));
+    // A screen reader reads the census as one line.
+    lblInfo->setAccessibleDescription(
+        QStringLiteral("%1 GIF, %2 JPEG, %3 BMP: %4 Images").arg(gifCount).arg(jpegCount).arg(bmpCount).arg(total));
     cmdBegin->setEnabled(!(total < 1 && checkValue(chkSubDirs) == 0));
 }
 
@@ -355,19 +359,24 @@ void frmMain::txtJump_GotFocus()
 
 void frmMain::txtJump_KeyPress(int keyAscii)
 {
-    if (keyAscii != keyEnter)
-        return;
+    if (keyAscii == keyEnter)
+        (void)jumpToTypedFolder();
+}
+
+bool frmMain::jumpToTypedFolder()
+{
     // The census runs twice, once for the change of path and once called here: both count the one read.
     const platform::FileSystem::ReadScope scope(services.fileSystem, services.yield);
     try {
         Dir1->setPath(txtJump->text());
     } catch (const platform::RuntimeError &) {
         txtJump->setText(Dir1->path());
-        return;
+        return false;
     }
     Dir1_Change();
     if (cmdBegin->isEnabled())
         cmdBegin->setFocus();
+    return true;
 }
 
 void frmMain::txtJump_LostFocus()

@@ -47,6 +47,14 @@ public:
     void txtJump_LostFocus();
     void cmdBegin_Click();
 
+    /// Chooses a folder as if it were typed into the jump box and Enter pressed. False when it cannot be opened: the
+    /// jump box then shows the current folder again.
+    bool openFolder(const QString &folder);
+    /// A folder (empty: none) and --start, from the command line or handed over by a later start: the folder is
+    /// opened and the show started when asked and possible, as the user would; what cannot be done is said on
+    /// standard error. While a show runs, its window only comes forward.
+    void takeRequest(const QString &folder, bool start);
+
     QLineEdit *txtJump;
     DriveList *Drive1;
     FolderList *Dir1;
@@ -88,6 +96,7 @@ private:
     void setUpWindow();
     void finishControls();
     void connectHandlers();
+    [[nodiscard]] bool jumpToTypedFolder();
     void restoreSettings();
     void saveSettings();
     void recoverFromFailedLaunch(Form1 *show, Form2 *progress, const QString &reason);

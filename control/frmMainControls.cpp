@@ -8,6 +8,7 @@
 #include "platform/Services.h"
 #include "platform/Twips.h"
 #include "platform/session/Screen.h"
+#include "windowRoles.h"
 
 #include <QAbstractItemView>
 #include <QIcon>
@@ -135,7 +136,9 @@ void frmMain::createControls()
 void frmMain::setUpWindow()
 {
     setObjectName(QStringLiteral("frmMain"));
+    installWindowRoles();
     setWindowTitle(platform::applicationTitle);
+    setAccessibleDescription(QStringLiteral("Choose the folder, the delay and the options of a slideshow"));
     setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     setFixedSize(platform::toPixels(0, 0, 4890, 6855, services.screen).size());
     // The layout in twips was drawn for a small 8-point font; the desktop's larger default would be clipped.

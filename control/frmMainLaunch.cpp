@@ -1,6 +1,9 @@
-// The launch of a show from the control window, and the show's windows it keeps until the next launch.
+// The launch of a show from the control window, the show's windows it keeps until the next launch, and the folder
+// and start asked for from outside: the command line or a later start.
 #include "frmMain.h"
 
+#include "FolderList.h"
+#include "bringForward.h"
 #include "catalogue/Form2.h"
 #include "catalogue/modConvienient.h"
 #include "checkValue.h"
@@ -15,6 +18,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 
 void frmMain::cmdBegin_Click()
 {
@@ -86,4 +90,34 @@ void frmMain::recoverFromFailedLaunch(Form1 *show, Form2 *progress, const QStrin
         show->Form_DblClick();
     services.messageBoxes.show(
         QStringLiteral("The show could not start.") + modConvienient::doubleLineBreak() + reason);
+}
+
+bool frmMain::openFolder(const QString &folder)
+{
+    txtJump->setText(folder);
+    return jumpToTypedFolder();
+}
+
+void frmMain::takeRequest(const QString &folder, bool start)
+{
+    // During a show the control window is hidden, and nothing could be typed into it either.
+    if (!isVisible()) {
+        if (!folder.isEmpty())
+            qWarning("zel-slideshow: %s: not opened while a show runs", qPrintable(folder));
+        bringForward({progressForm.get(), showForm.get()});
+        return;
+    }
+    if (!folder.isEmpty() && !openFolder(folder)) {
+        // Not the show of another folder than the one asked for.
+        qWarning("zel-slideshow: %s: no such folder, or it cannot be read%s",
+            qPrintable(folder),
+            start ? "; no show started" : "");
+        start = false;
+    } else if (start && !cmdBegin->isEnabled()) {
+        qWarning("zel-slideshow: %s: no pictures to show; no show started", qPrintable(Dir1->path()));
+        start = false;
+    }
+    bringForward({this});
+    if (start)
+        cmdBegin_Click();
 }

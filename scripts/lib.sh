@@ -57,7 +57,7 @@ aptGet() {
 }
 
 buildPackages=(g++ cmake ninja-build qt6-base-dev qt6-base-private-dev libwayland-dev wayland-protocols libxss-dev libxext-dev
-    libxkbcommon-dev libwayland-bin pkg-config libjpeg62-turbo-dev)
+    libxkbcommon-dev libwayland-bin pkg-config libjpeg62-turbo-dev liblcms2-dev)
 jobs=${ZEL_JOBS:-$(nproc)} # parallel compiles and tests; ZEL_JOBS=4 leaves room for other work
 
 # configure FOLDER [CMAKE OPTIONS...]

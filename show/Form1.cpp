@@ -447,6 +447,10 @@ void Form1::writeCaptions(const QString &entry)
     lblFileName->setText(platform::oneLineName(modFileNames::getFolderPath(path)) + QStringLiteral("\r\n")
         + platform::oneLineName(modFileNames::getFileName(entry)));
     lblNo->setText(u'#' + QString::number(picIndex + 1));
+    setAccessibleDescription(QStringLiteral("%1, picture %2 of %3")
+                                 .arg(lblFileName->text().section(u'\n', -1))
+                                 .arg(picIndex + 1)
+                                 .arg(picCount));
 }
 
 void Form1::setHelpText(bool running)

@@ -15,12 +15,16 @@
 #include "platform/session/SessionEnd.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/settings/driveMap.h"
+#include "startup/commandLine.h"
 #include "startup/frmSplash.h"
 #include "startup/setUpApplication.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QTimer>
 
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -60,17 +64,42 @@ struct RealServices {
     platform::Services services = platform::servicesOf(*this);
 };
 
+// Writes the command line's answer or refusal; returns the program's status.
+int tell(const startup::CommandLine &line)
+{
+    const bool answer = line.action == startup::CommandLine::Action::Answer;
+    std::fputs(line.text.toLocal8Bit().constData(), answer ? stdout : stderr);
+    return answer ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Help and version answer without a display. Anything else is read once the application has taken the
+    // toolkit's own options (-platform, -display...) out of the arguments.
+    QStringList given;
+    for (int i = 0; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i]));
+    if (startup::asksOnlyForAnswer(given))
+        return tell(startup::parseCommandLine(given, QDir::currentPath()));
     startup::endFatalErrorsInOneLine();
     QApplication app(argc, argv);
     startup::setUpApplication();
+    const startup::CommandLine line = startup::parseCommandLine(QApplication::arguments(), QDir::currentPath());
+    if (line.action != startup::CommandLine::Action::Run)
+        return tell(line);
     platform::SessionEnd sessionEnd; // from here on a signal ends the program, whatever holds it up
     if (const QString problem = startup::keepThreads(); !problem.isEmpty())
         startup::cannotStart(problem, sessionEnd); // before anything is taken, the instance lock included
     RealServices real;
+    // A later start that asks for a folder or a show hands them to the running instance, which comes forward; a
+    // plain one is refused by the control window's load, with its message.
+    const bool asks = !line.folder.isEmpty() || line.start;
+    if (asks && real.instanceLock.previousInstanceRunning()) {
+        real.instanceLock.handOver(line.folder, line.start);
+        return 0;
+    }
 
     std::unique_ptr<frmMain> controlWindow;
     bool controlWindowLoaded = false;
@@ -90,5 +119,9 @@ int main(int argc, char *argv[])
     });
     splash->Form_Load();
     splash.reset(); // closed for good: its picture and window need not stay for the rest of the run
+    if (asks && controlWindowLoaded) // once the settings are restored, as the user's first input
+        QTimer::singleShot(0, controlWindow.get(), [&] {
+            controlWindow->takeRequest(line.folder, line.start);
+        });
     return QApplication::exec();
 }

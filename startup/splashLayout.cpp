@@ -20,7 +20,7 @@ float asWindowReports(float twips, float twipsPerPixel)
 Layout designed(int pictureWidth, int pictureHeight, float twipsPerPixel)
 {
     return {{4095, 5475},
-        {0, 0, pictureWidth * twipsPerPixel, pictureHeight * twipsPerPixel},
+        {0, 0, float(pictureWidth) * twipsPerPixel, float(pictureHeight) * twipsPerPixel},
         {3000, 5160, 615, 255},
         {120, 4680, 3855, 255},
         {120, 4080, 1455, 255},

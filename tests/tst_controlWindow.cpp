@@ -1,13 +1,17 @@
+#include "catalogue/Form2.h"
 #include "control/DriveList.h"
 #include "control/FolderList.h"
 #include "control/checkValue.h"
 #include "control/frmMain.h"
 #include "platform/session/SessionEnd.h"
 #include "show/Form1.h"
+#include "startup/commandLine.h"
 #include "support/ControlWindowFixture.h"
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -20,10 +24,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <QToolTip>
 #include <csignal>
@@ -126,6 +133,20 @@ private slots:
     // Check boxes
     void userTogglesOnlyUncheckedAndChecked_data();
     void userTogglesOnlyUncheckedAndChecked();
+
+    // A folder and a show asked for from outside
+    void commandLine_data();
+    void commandLine();
+    void requestedFolder_data();
+    void requestedFolder();
+    void laterStartHandsItsFolderOver_data();
+    void laterStartHandsItsFolderOver();
+    void handOverLongerThanAnyPathIsDropped();
+
+    // What assistive tools read
+    void accessibleNamesAndRoles_data();
+    void accessibleNamesAndRoles();
+    void accessibleDescriptionsFollowTheFolderAndThePicture();
 };
 
 void tst_controlWindow::initTestCase()
@@ -1187,6 +1208,302 @@ void tst_controlWindow::userTogglesOnlyUncheckedAndChecked()
         }
         QVERIFY2(seen == values, qPrintable(box->objectName()));
     }
+}
+
+void tst_controlWindow::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after the program's name; "~" stands for the working folder
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("start");
+    QTest::addColumn<QString>("text"); // a part of the answer or the refusal
+    QTest::addColumn<bool>("withoutDisplay");
+    const int run = int(startup::CommandLine::Action::Run);
+    const int answer = int(startup::CommandLine::Action::Answer);
+    const int refuse = int(startup::CommandLine::Action::Refuse);
+
+    QTest::newRow("nothing") << QStringList{} << run << "" << false << "" << false;
+    QTest::newRow("a folder from where the shell is")
+        << QStringList{"holiday"} << run << "~/holiday" << false << "" << false;
+    QTest::newRow("a full path with a slash at its end")
+        << QStringList{"~/holiday/"} << run << "~/holiday" << false << "" << false;
+    QTest::newRow("a file:// address") << QStringList{"file://~/holiday"} << run << "~/holiday" << false << "" << false;
+    QTest::newRow("a file:// address with an escaped space")
+        << QStringList{"file://~/my%20pictures"} << run << "~/my pictures" << false << "" << false;
+    QTest::newRow("a picture: its folder")
+        << QStringList{"holiday/a.jpg"} << run << "~/holiday" << false << "" << false;
+    QTest::newRow("a picture's file:// address")
+        << QStringList{"file://~/holiday/a.jpg"} << run << "~/holiday" << false << "" << false;
+    QTest::newRow("a missing folder, left for the window to refuse")
+        << QStringList{"gone"} << run << "~/gone" << false << "" << false;
+    QTest::newRow("the program's own form, as typed into the jump box")
+        << QStringList{"D:\\pics"} << run << "D:\\pics" << false << "" << false;
+    QTest::newRow("an address of no local file, left to fail")
+        << QStringList{"sftp://host.invalid/pics"} << run << "sftp://host.invalid/pics" << false << "" << false;
+    QTest::newRow("--start before the folder")
+        << QStringList{"--start", "holiday"} << run << "~/holiday" << true << "" << false;
+    QTest::newRow("--start after the folder")
+        << QStringList{"holiday", "--start"} << run << "~/holiday" << true << "" << false;
+    QTest::newRow("--start alone") << QStringList{"--start"} << run << "" << true << "" << false;
+    QTest::newRow("--help") << QStringList{"--help"} << answer << "" << false << "--start" << true;
+    QTest::newRow("-h, with a folder") << QStringList{"-h", "holiday"} << answer << "" << false << "[FOLDER]" << true;
+    QTest::newRow("--version") << QStringList{"--version"} << answer << "" << false << "zel-slideshow 1." << true;
+    QTest::newRow("an unknown option") << QStringList{"--bogus"} << refuse << "" << false
+                                       << "zel-slideshow: Unknown option 'bogus'." << false;
+    QTest::newRow("two folders") << QStringList{"holiday", "gone"} << refuse << "" << false << "one folder at most"
+                                 << false;
+    QTest::newRow("a toolkit option before --help, read once the toolkit took it")
+        << QStringList{"-platform", "offscreen", "--help"} << refuse << "" << false << "Unknown option" << false;
+}
+
+// The folder is an absolute host path the jump box takes; --help and --version answer and end.
+void tst_controlWindow::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(QString, folder);
+    QFETCH(bool, start);
+    QFETCH(QString, text);
+    QFETCH(bool, withoutDisplay);
+    QTemporaryDir here;
+    QVERIFY(QDir(here.path()).mkpath(QStringLiteral("holiday")));
+    QVERIFY(QDir(here.path()).mkpath(QStringLiteral("my pictures")));
+    QVERIFY(writePicture(here.filePath(QStringLiteral("holiday/a.jpg")), QSize(4, 3)));
+    QStringList line{QStringLiteral("zel-slideshow")};
+    for (const QString &argument : arguments)
+        line.append(QString(argument).replace(u'~', here.path()));
+
+    const startup::CommandLine read = startup::parseCommandLine(line, here.path());
+    QCOMPARE(int(read.action), action);
+    QCOMPARE(read.folder, folder.replace(u'~', here.path()));
+    QCOMPARE(read.start, start);
+    QVERIFY2(read.text.contains(text), qPrintable(read.text));
+    QVERIFY(read.text.isEmpty() == (action == int(startup::CommandLine::Action::Run)));
+    QCOMPARE(startup::asksOnlyForAnswer(line), withoutDisplay);
+}
+
+void tst_controlWindow::requestedFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("asHostPath");
+    QTest::addColumn<bool>("start");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("shown"); // pictures of the show started, 0 for none
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("a folder") << "D:\\pics" << false << false << "D:\\pics" << 0 << "";
+    QTest::newRow("a folder as a file manager gives it") << "D:\\pics" << true << false << "D:\\pics" << 0 << "";
+    QTest::newRow("a folder and --start") << "D:\\pics" << true << true << "D:\\pics" << 2 << "";
+    QTest::newRow("--start alone: the current folder") << "" << false << true << "C:\\start" << 1 << "";
+    QTest::newRow("a missing folder") << "D:\\gone" << true << false << "C:\\start" << 0
+                                      << "gone: no such folder, or it cannot be read$";
+    QTest::newRow("a missing folder and --start")
+        << "D:\\gone" << true << true << "C:\\start" << 0 << "gone: no such folder, or it cannot be read; no show";
+    QTest::newRow("an unknown drive") << "Q:\\" << false << false << "C:\\start" << 0 << "no such folder";
+    QTest::newRow("a folder without pictures and --start")
+        << "D:\\empty" << false << true << "D:\\empty" << 0 << "D:.*empty: no pictures to show; no show started";
+}
+
+// What the command line asks for is done as the user would do it in the window, once the settings are restored.
+void tst_controlWindow::requestedFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, asHostPath);
+    QFETCH(bool, start);
+    QFETCH(QString, chosen);
+    QFETCH(int, shown);
+    QFETCH(QString, warning);
+    ControlWindowFixture launcher;
+    TestServices &t = launcher.t;
+    frmMain &w = launcher.w;
+    writeFiles(t, QStringLiteral("C:\\start"), {"s.gif"});
+    writeFiles(t, QStringLiteral("D:\\pics"), {"p1.jpg", "p2.jpg"});
+    t.makeFolder(QStringLiteral("D:\\empty"));
+    w.Dir1->setPath(QStringLiteral("C:\\start"));
+    w.Text1->setText(QStringLiteral("3")); // as restored
+    if (warning.isEmpty())
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("zel-slideshow")));
+    else
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^zel-slideshow: .*") + warning));
+
+    w.takeRequest(asHostPath ? t.host(folder) : folder, start);
+
+    QCOMPARE(w.Dir1->path(), chosen);
+    QCOMPARE(w.txtJump->text(), chosen);
+    QCOMPARE(launcher.showRunning(), shown > 0);
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+    if (shown > 0) {
+        QCOMPARE(launcher.pictures().size(), shown);
+        QCOMPARE(w.showWindow()->Timer1->interval(), 3000);
+    } else {
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.showWindow());
+    }
+}
+
+void tst_controlWindow::laterStartHandsItsFolderOver_data()
+{
+    QTest::addColumn<bool>("start");
+    QTest::addColumn<bool>("showRuns");
+    QTest::newRow("a folder") << false << false;
+    QTest::newRow("a folder and --start") << true << false;
+    QTest::newRow("a folder while a show runs") << false << true;
+}
+
+// A later start's folder goes over the lock's socket to the running instance, which opens it and comes forward.
+void tst_controlWindow::laterStartHandsItsFolderOver()
+{
+    QFETCH(bool, start);
+    QFETCH(bool, showRuns);
+    ControlWindowFixture launcher;
+    TestServices &t = launcher.t;
+    frmMain &w = launcher.w;
+    writeFiles(t, QStringLiteral("C:\\start"), {"s.gif"});
+    writeFiles(t, QStringLiteral("D:\\pics"), {"p1.jpg", "p2.jpg"});
+    w.Dir1->setPath(QStringLiteral("C:\\start"));
+    if (showRuns) {
+        launcher.start(QStringLiteral("C:\\start"), 0);
+        QVERIFY(launcher.showRunning());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("pics: not opened while a show runs$")));
+    }
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    QVERIFY(activate(other));
+
+    platform::InstanceLock later(t.root.filePath(QStringLiteral("zel.lock")));
+    QVERIFY(later.previousInstanceRunning());
+    later.handOver(t.host(QStringLiteral("D:\\pics")), start);
+
+    if (showRuns) {
+        QTRY_COMPARE(QApplication::activeWindow(), w.showWindow());
+        QCOMPARE(w.Dir1->path(), QStringLiteral("C:\\start"));
+        QCOMPARE(launcher.pictures(), QStringList{QStringLiteral("C:\\start\\s.gif")});
+    } else if (start) {
+        QTRY_VERIFY(launcher.showRunning());
+        QCOMPARE(launcher.pictures().size(), 2);
+        QTRY_COMPARE(QApplication::activeWindow(), w.showWindow());
+    } else {
+        QTRY_COMPARE(w.Dir1->path(), QStringLiteral("D:\\pics"));
+        QTRY_COMPARE(QApplication::activeWindow(), &w);
+        QCOMPARE(w.lblInfo->text(), censusText(0, 2, 0));
+    }
+    QVERIFY(t.messageBoxes.messages.isEmpty());
+    QCOMPARE(t.programEnd.ends, 0);
+}
+
+// A request longer than any path is dropped unread, and the next one is still answered.
+void tst_controlWindow::handOverLongerThanAnyPathIsDropped()
+{
+    ControlWindowFixture launcher;
+    TestServices &t = launcher.t;
+    writeFiles(t, QStringLiteral("D:\\pics"), {"p1.jpg"});
+    QSignalSpy raised(&t.instanceLock, &platform::InstanceLock::activationRequested);
+    QSignalSpy handedOver(&t.instanceLock, &platform::InstanceLock::folderHandedOver);
+
+    platform::InstanceLock later(t.root.filePath(QStringLiteral("zel.lock")));
+    QVERIFY(later.previousInstanceRunning());
+    later.handOver(QString(10000, u'x'), true);
+    later.handOver(t.host(QStringLiteral("D:\\pics")), false);
+
+    QTRY_COMPARE(handedOver.size(), 1);
+    QCOMPARE(handedOver.first().at(0).toString(), t.host(QStringLiteral("D:\\pics")));
+    QCOMPARE(handedOver.first().at(1).toBool(), false);
+    QTRY_COMPARE(launcher.w.Dir1->path(), QStringLiteral("D:\\pics"));
+    QCOMPARE(raised.size(), 0);
+    QVERIFY(!launcher.w.showWindow());
+}
+
+void tst_controlWindow::accessibleNamesAndRoles_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control"); // its object name; "Drive1 list" the drive list's pop-up list
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("labelledBy");
+
+    const auto row = [](const char *window,
+                         const char *control,
+                         QAccessible::Role role,
+                         const char *name,
+                         const char *labelledBy = "") {
+        QTest::addRow("%s %s", window, control) << window << control << int(role) << name << labelledBy;
+    };
+    row("control", "frmMain", QAccessible::Window, "Zel Slideshow");
+    row("control", "txtJump", QAccessible::EditableText, "Folder path");
+    // On Linux a combo box's name is its current entry; what the list is for is its description.
+    row("control", "Drive1", QAccessible::ComboBox, "c: [/]");
+    row("control", "Drive1 list", QAccessible::List, "Drives");
+    row("control", "Dir1", QAccessible::List, "Folder");
+    row("control", "Label1", QAccessible::StaticText, "Delay (in Seconds)");
+    row("control", "Text1", QAccessible::EditableText, "Delay (in Seconds)", "Label1");
+    row("control", "cmdForget", QAccessible::Button, "Forget Settings");
+    row("control", "cmdSave", QAccessible::Button, "Save Settings");
+    row("control", "cmdBegin", QAccessible::Button, "Start Show");
+    row("control", "cmdEnd", QAccessible::Button, "Exit");
+    row("control", "chkRandom", QAccessible::CheckBox, "Randomize Images");
+    row("control", "chkRemember", QAccessible::CheckBox, "Remember Settings");
+    row("control", "Command1", QAccessible::Button, "About");
+    row("control", "chkShowFile", QAccessible::CheckBox, "Show Filename");
+    row("control", "lblInfo", QAccessible::StaticText, "Pictures in the folder");
+    row("control", "chkShowNum", QAccessible::CheckBox, "Show File Number");
+    row("control", "chkShowHelp", QAccessible::CheckBox, "Show Help");
+    row("control", "chkSubDirs", QAccessible::CheckBox, "Use Subdirectories");
+    row("progress", "Form2", QAccessible::Window, "Preparing the show");
+    row("progress", "Label1", QAccessible::StaticText, "Progress message");
+    row("progress", "progressBar1", QAccessible::ProgressBar, "Progress");
+    row("progress", "Command1", QAccessible::Button, "Cancel");
+}
+
+// Every control says what it is and what it is for, as a screen reader reads it; the delay box is named by its label.
+void tst_controlWindow::accessibleNamesAndRoles()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    QFETCH(QString, labelledBy);
+    TestServices t;
+    frmMain w(t.services);
+    Form2 progress(t.services);
+    QWidget *top = window == u"progress" ? static_cast<QWidget *>(&progress) : &w;
+    QWidget *widget = control == u"Drive1 list" ? w.Drive1->view()
+        : control == top->objectName()          ? top
+                                                : top->findChild<QWidget *>(control, Qt::FindDirectChildrenOnly);
+    QVERIFY(widget);
+
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(face);
+    QCOMPARE(int(face->role()), role);
+    QCOMPARE(face->text(QAccessible::Name), name);
+    QVERIFY(!face->text(QAccessible::Description).isEmpty());
+    const auto labels = face->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), labelledBy.isEmpty() ? 0 : 1);
+    if (!labelledBy.isEmpty())
+        QCOMPARE(labels.first().first->object()->objectName(), labelledBy);
+}
+
+// The census box describes the census on one line; the show window the picture on the screen and its number.
+void tst_controlWindow::accessibleDescriptionsFollowTheFolderAndThePicture()
+{
+    ControlWindowFixture launcher;
+    writeFiles(launcher.t, QStringLiteral("D:\\pics"), {"p1.jpg", "p2.jpg", "g.gif"});
+    launcher.w.Dir1->setPath(QStringLiteral("D:\\pics"));
+    QCOMPARE(launcher.w.lblInfo->accessibleDescription(), QStringLiteral("1 GIF, 2 JPEG, 0 BMP: 3 Images"));
+
+    launcher.start(QStringLiteral("D:\\pics"), 0);
+    QVERIFY(launcher.showRunning());
+    Form1 *show = launcher.w.showWindow();
+    const auto described = [&] {
+        const QString shown = QFileInfo(QString(launcher.pictures()[show->picIndex]).replace(u'\\', u'/')).fileName();
+        return QStringLiteral("%1, picture %2 of 3").arg(shown).arg(show->picIndex + 1);
+    };
+    QCOMPARE(QAccessible::queryAccessibleInterface(show)->role(), QAccessible::Window);
+    QCOMPARE(QAccessible::queryAccessibleInterface(show)->text(QAccessible::Description), described());
+    QVERIFY(described().contains(QStringLiteral("picture 1 of 3")));
+    show->Timer1_Timer();
+    QTRY_COMPARE(show->picIndex, 1);
+    QTRY_COMPARE(QAccessible::queryAccessibleInterface(show)->text(QAccessible::Description), described());
 }
 
 QTEST_MAIN(tst_controlWindow)

@@ -1,7 +1,9 @@
-// Photos decoded straight to the size they are shown at: the same picture as Qt's reader scaled afterwards, every
-// orientation upright, the area average exact, and whatever it cannot take left to the other decoder.
+// JPEGs decoded straight to the size they are shown at: the same picture as Qt's reader scaled afterwards (colour,
+// grey and CMYK), every orientation upright, the area average exact, and what cannot be decoded failed cleanly.
+#include "show/pictures/RowShrinker.h"
 #include "show/pictures/jpegToSize.h"
 #include "show/pictures/pictureDecode.h"
+#include "support/pictureFiles.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -149,11 +151,60 @@ private slots:
         const QImage expected = reader.read();
         QCOMPARE(expected.size(), target);
 
-        const std::optional<QImage> decoded = decodeFile(bytes, target);
-        QVERIFY(decoded.has_value());
-        QCOMPARE(decoded->size(), target);
-        QCOMPARE(decoded->format(), QImage::Format_RGB32);
-        const int difference = largestDifference(*decoded, expected);
+        const QImage decoded = decodeFile(bytes, target);
+        QCOMPARE(decoded.size(), target);
+        QCOMPARE(decoded.format(), QImage::Format_RGB32);
+        const int difference = largestDifference(decoded, expected);
+        qInfo("largest channel difference from Qt's reader: %d", difference);
+        QVERIFY(difference >= 0 && difference <= 12);
+    }
+
+    // Grey and CMYK pictures take the same path, and come out as Qt's reader shows them.
+    void otherColourSpaces_data()
+    {
+        QTest::addColumn<int>("components");
+        QTest::addColumn<bool>("progressive");
+        QTest::addColumn<QSize>("target");
+        QTest::newRow("grey") << 1 << false << QSize(405, 270);
+        QTest::newRow("grey, progressive") << 1 << true << QSize(405, 270);
+        QTest::newRow("CMYK") << 4 << false << QSize(405, 270);
+        QTest::newRow("CMYK, progressive, whole size") << 4 << true << QSize(1500, 1000);
+    }
+
+    void otherColourSpaces()
+    {
+        QFETCH(int, components);
+        QFETCH(bool, progressive);
+        QFETCH(QSize, target);
+        const QString path = dir.filePath(QStringLiteral("colours.jpg"));
+        QImage source(1500, 1000, QImage::Format_RGB32);
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                source.setPixel(x, y, qRgb(x * 255 / 1500, (x + y) * 255 / 2500, 255 - y * 255 / 1000));
+        QVERIFY(writeJpeg(path, {source.size(), components, progressive, 95}, [&](int y, uchar *row) {
+            const auto *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+            for (int x = 0; x < source.width(); ++x) {
+                if (components == 1) {
+                    *row++ = uchar(qGray(line[x]));
+                } else { // Adobe's inverted CMYK, of a full black channel
+                    *row++ = uchar(qRed(line[x]));
+                    *row++ = uchar(qGreen(line[x]));
+                    *row++ = uchar(qBlue(line[x]));
+                    *row++ = 255;
+                }
+            }
+        }));
+        // Qt's reader read whole and scaled smoothly as a colour image: its scaled reads of grey and CMYK pictures
+        // blur them, and libjpeg's own reduction parts from a smooth scaling at hard edges, so the picture is smooth.
+        const QImage expected = QImage(path)
+                                    .convertToFormat(QImage::Format_RGB32)
+                                    .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QCOMPARE(expected.size(), target);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const QImage decoded = pictures::decodeJpegToSize(fd, target);
+        ::close(fd);
+        const int difference = largestDifference(decoded, expected);
         qInfo("largest channel difference from Qt's reader: %d", difference);
         QVERIFY(difference >= 0 && difference <= 12);
     }
@@ -227,6 +278,21 @@ private slots:
         QCOMPARE(image, imageOf(expected));
     }
 
+    // A picture of the largest size shrunk to a few pixels keeps its level: the fixed-point average stays exact.
+    void largestPictureKeepsItsLevel()
+    {
+        const QSize source(16384, 16384);
+        pictures::RowShrinker shrinker(source, QSize(3, 2));
+        const QByteArray row(qsizetype(3) * source.width(), char(144));
+        for (int y = 0; y < source.height(); ++y)
+            shrinker.addRow(reinterpret_cast<const uchar *>(row.constData()));
+        const QImage image = shrinker.takeImage();
+        QCOMPARE(image.size(), QSize(3, 2));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                QCOMPARE(image.pixel(x, y), qRgb(144, 144, 144));
+    }
+
     void rowsMissing()
     {
         pictures::RowShrinker shrinker(QSize(4, 4), QSize(2, 2));
@@ -236,40 +302,40 @@ private slots:
         QVERIFY(shrinker.takeImage().isNull());
     }
 
-    // What it cannot take goes to the other decoder (nothing) or fails (a null image); either way the file's
-    // offset is where it was, for a reader that goes on with it.
+    // What it cannot decode fails with a null image; either way the file's offset is where it was, for a reader
+    // that goes on with it.
     void notTaken_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QSize>("target");
-        QTest::addColumn<int>("outcome"); // 0: decoded, 1: left to another decoder, 2: failed
+        QTest::addColumn<bool>("decoded");
 
         QImage grey(64, 48, QImage::Format_Grayscale8);
         grey.fill(128);
         const QByteArray colour = jpegBytes(photoLike(QSize(64, 48)), false);
-        QTest::newRow("colour") << colour << QSize(32, 24) << 0;
-        QTest::newRow("greyscale") << jpegBytes(grey, false) << QSize(32, 24) << 1;
-        QTest::newRow("larger than the picture") << colour << QSize(65, 48) << 2;
-        QTest::newRow("no JPEG") << QByteArray("GIF89a, not a photo at all") << QSize(32, 24) << 2;
-        QTest::newRow("damaged after its start") << colour.left(20) + QByteArray(200, '\x55') << QSize(32, 24) << 2;
+        QTest::newRow("colour") << colour << QSize(32, 24) << true;
+        QTest::newRow("greyscale") << jpegBytes(grey, false) << QSize(32, 24) << true;
+        QTest::newRow("larger than the picture") << colour << QSize(65, 48) << false;
+        QTest::newRow("no JPEG") << QByteArray("GIF89a, not a photo at all") << QSize(32, 24) << false;
+        QTest::newRow("damaged after its start") << colour.left(20) + QByteArray(200, '\x55') << QSize(32, 24) << false;
         // Qt's reader shows a photo cut short as far as it goes; so does this.
-        QTest::newRow("cut short") << colour.left(colour.size() / 2) << QSize(32, 24) << 0;
+        QTest::newRow("cut short") << colour.left(colour.size() / 2) << QSize(32, 24) << true;
     }
 
     void notTaken()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, target);
-        QFETCH(int, outcome);
-        const std::optional<QImage> decoded = decodeFile(bytes, target, 7);
-        QCOMPARE(decoded ? (decoded->isNull() ? 2 : 0) : 1, outcome);
-        if (outcome == 0)
-            QCOMPARE(decoded->size(), target);
+        QFETCH(bool, decoded);
+        const QImage image = decodeFile(bytes, target, 7);
+        QCOMPARE(!image.isNull(), decoded);
+        if (decoded)
+            QCOMPARE(image.size(), target);
     }
 
 private:
     // Decodes bytes from a file of the test's, checking that the file's offset is left at offsetBefore.
-    std::optional<QImage> decodeFile(const QByteArray &bytes, QSize target, off_t offsetBefore = 0)
+    QImage decodeFile(const QByteArray &bytes, QSize target, off_t offsetBefore = 0)
     {
         const QString path = dir.filePath(QStringLiteral("photo.jpg"));
         QFile file(path);
@@ -279,7 +345,7 @@ private:
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 || ::lseek(fd, offsetBefore, SEEK_SET) != offsetBefore)
             return QImage(QSize(1, 1), QImage::Format_Mono);
-        std::optional<QImage> decoded = pictures::decodeJpegToSize(fd, target);
+        QImage decoded = pictures::decodeJpegToSize(fd, target);
         const off_t offsetAfter = ::lseek(fd, 0, SEEK_CUR);
         ::close(fd);
         if (offsetAfter != offsetBefore)

@@ -101,7 +101,7 @@ void tst_names::shownName_data()
     QTest::addColumn<QString>("text"); // as a program path holds it
     QTest::addColumn<QString>("shown");
 
-    const QString standIn(QChar(platform::backslashStandIn));
+    const QString standIn{QChar(platform::backslashStandIn)};
     // A real U+29F5 in a host name is carried as the stray codes of its three UTF-8 bytes.
     const QString realU29F5 = QString(QChar(0xDCE2)) + QChar(0xDCA7) + QChar(0xDCB5);
     QTest::newRow("plain") << "Holiday 2024"

@@ -371,6 +371,12 @@ private slots:
         QTest::newRow("progressive 11000x11000 grey: 242 MB of coefficients") << Maker([] {
             return claimingSize(greyJpeg(QSize(16, 16), true), 11000, 11000);
         }) << Refusal::None << 6;
+        QTest::newRow("progressive 16000x16000 grey in a file of 10 MB: within 64 times its size") << Maker([] {
+            return claimingSize(greyJpeg(QSize(16, 16), true), 16000, 16000).append(QByteArray(10'000'000, '\0'));
+        }) << Refusal::None << 6;
+        QTest::newRow("progressive 16000x16000 grey in a file of 7 MB") << Maker([] {
+            return claimingSize(greyJpeg(QSize(16, 16), true), 16000, 16000).append(QByteArray(7'000'000, '\0'));
+        }) << Refusal::CoefficientsOverBudget << 6;
         QTest::newRow("baseline 16000x16000: one scan, no coefficient buffer") << Maker([] {
             return claimingSize(greyJpeg(QSize(16, 16), false), 16000, 16000);
         }) << Refusal::None << 1;
@@ -425,7 +431,7 @@ private slots:
             return bmpHeaders({8000, 8000, 24, 0}).append(QByteArray(100, '\x40'));
         }) << Refusal::DataShorterThanHeader << -1;
         QTest::newRow("top-down BMP one row short") << Maker([] {
-            return bmpHeaders({30, -20, 24, 0}).append(QByteArray(92 * 19, '\x40'));
+            return bmpHeaders({30, -20, 24, 0}).append(QByteArray(qsizetype(92) * 19, '\x40'));
         }) << Refusal::DataShorterThanHeader << -1;
         QTest::newRow("run-length BMP: few bytes cover any area") << Maker([] {
             return rleBmp(6000, 6000);
@@ -497,6 +503,28 @@ private slots:
         QFETCH(std::vector<pictures::JpegSampling>, components);
         QFETCH(qint64, bytes);
         QCOMPARE(pictures::jpegCoefficientBytes(width, height, components), bytes);
+    }
+
+    // The coefficient buffer allowed follows the file's size above a floor, within a share of the memory available.
+    void budget_data()
+    {
+        QTest::addColumn<qint64>("fileSize");
+        QTest::addColumn<qint64>("available");
+        QTest::addColumn<qint64>("budget");
+        constexpr qint64 mib = qint64(1024) * 1024;
+        QTest::newRow("a few bytes: the floor") << qint64(229) << 16'000 * mib << 256 * mib;
+        QTest::newRow("4 MiB: still the floor") << 4 * mib << 16'000 * mib << 256 * mib;
+        QTest::newRow("10 MiB: 64 times the file") << 10 * mib << 16'000 * mib << 640 * mib;
+        QTest::newRow("10 MiB with 1 GiB available: a quarter of it") << 10 * mib << 1024 * mib << 256 * mib;
+        QTest::newRow("memory unknown: the file alone") << 10 * mib << qint64(-1) << 640 * mib;
+    }
+
+    void budget()
+    {
+        QFETCH(qint64, fileSize);
+        QFETCH(qint64, available);
+        QFETCH(qint64, budget);
+        QCOMPARE(pictures::coefficientBudget(fileSize, available), budget);
     }
 
     // A refused file is an invalid picture both to the decode and to the picture control that the show uses; a
@@ -589,8 +617,8 @@ private slots:
         QVERIFY(QFile::remove(QFile::decodeName(path)));
     }
 
-    // Pictures over Qt's own allocation limit (128 MiB decoded) and within ours are shown, decoded whole once and
-    // brought to the fitted size. Sizes chosen for least I/O: a 16-bit BMP decodes to four bytes a pixel, and a GIF
+    // Pictures over Qt's own allocation limit (128 MiB decoded) and within ours are shown, decoded row by row into
+    // the fitted size. Sizes chosen for least I/O: a 16-bit BMP decodes to four bytes a pixel, and a GIF
     // decodes into its whole logical screen however small its frame.
     void largePicturesDecode_data()
     {

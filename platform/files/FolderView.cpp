@@ -184,7 +184,7 @@ std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield
     if (struct stat info = {}; fstat(folderFd, &info) == 0)
         view->stamp = stampOf(info);
     view->entries.reserve(64);
-    view->names.reserve(64 * 16);
+    view->names.reserve(std::size_t(64) * 16);
     const uid_t user = geteuid();
     std::size_t sinceYield = 0;
     while (const dirent *entry = readdir(folder.get())) {

@@ -68,7 +68,7 @@ public:
     /// The whole attribute value (type bits and read-only) as it was when read; known for folders read for a
     /// walk only.
     [[nodiscard]] std::optional<int> attributes(std::size_t entry) const;
-    [[nodiscard]] bool nameIs(std::size_t entry, QStringView name) const;
+    [[nodiscard]] bool nameIs(std::size_t entry, QStringView text) const;
     [[nodiscard]] bool matches(std::size_t entry, const WildcardPattern &pattern) const;
     /// "." or "..".
     [[nodiscard]] bool isDotEntry(std::size_t entry) const;

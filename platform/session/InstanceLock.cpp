@@ -1,4 +1,5 @@
-// One running instance per user and settings folder, held as a name in the abstract socket namespace.
+// One running instance per user and settings folder, held as a name in the abstract socket namespace; the
+// requests of later starts (come forward, open a folder) are read from it.
 #include "InstanceLock.h"
 
 #include <QCryptographicHash>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -57,6 +59,12 @@ QString canonicalFolder(const QString &folder)
         existing.truncate(slash);
     }
 }
+
+// A request is "open" or "start", a line break, then the folder's bytes; a connection that sends nothing asks only
+// for the window to come forward. Anything longer than a path can be is dropped.
+const QByteArray openRequest = QByteArrayLiteral("open\n");
+const QByteArray startRequest = QByteArrayLiteral("start\n");
+constexpr qsizetype requestLimit = 8192;
 
 } // namespace
 
@@ -108,18 +116,29 @@ bool InstanceLock::previousInstanceRunning()
 
 void InstanceLock::requestActivation() const
 {
+    send({});
+}
+
+void InstanceLock::handOver(const QString &folder, bool start) const
+{
+    send((start ? startRequest : openRequest) + QFile::encodeName(folder));
+}
+
+void InstanceLock::send(const QByteArray &request) const
+{
     const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0)
         return;
     const Address a = addressOf(name);
-    // The connection is the request: it waits in the holder's queue even once this end is closed.
-    (void)::connect(socket, reinterpret_cast<const sockaddr *>(&a.address), a.size);
+    // The connection and what is written on it wait in the holder's queue even once this end is closed; a request
+    // this short fits the socket's buffer, so the write never waits either.
+    if (::connect(socket, reinterpret_cast<const sockaddr *>(&a.address), a.size) == 0 && !request.isEmpty())
+        (void)::send(socket, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
     ::close(socket);
 }
 
 void InstanceLock::answerRequests()
 {
-    bool asked = false;
     for (;;) {
         const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (connection < 0) {
@@ -134,15 +153,55 @@ void InstanceLock::answerRequests()
         ucred peer{};
         socklen_t size = sizeof peer;
         if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::getuid())
-            asked = true;
-        ::close(connection);
+            readRequest(connection);
+        else
+            ::close(connection);
     }
-    if (asked)
+}
+
+// Reads a connection until its writer has closed it, then takes what it sent.
+void InstanceLock::readRequest(int connection)
+{
+    auto *reader = new QSocketNotifier(connection, QSocketNotifier::Read, this);
+    auto request = std::make_shared<QByteArray>();
+    connect(reader, &QSocketNotifier::activated, this, [this, reader, request, connection] {
+        char buffer[1024];
+        ssize_t got = 0;
+        do {
+            got = ::read(connection, buffer, sizeof buffer);
+            if (got > 0)
+                request->append(buffer, got);
+        } while ((got > 0 && request->size() <= requestLimit) || (got < 0 && errno == EINTR));
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return; // the rest is still on its way
+        // Not deleted here: this runs inside the notifier's own event.
+        reader->setEnabled(false);
+        reader->deleteLater();
+        ::close(connection);
+        if (got == 0) // the end of the request; an error or an overlong one is dropped
+            take(*request);
+    });
+}
+
+void InstanceLock::take(const QByteArray &request)
+{
+    if (request.startsWith(openRequest))
+        emit folderHandedOver(QFile::decodeName(request.mid(openRequest.size())), false);
+    else if (request.startsWith(startRequest))
+        emit folderHandedOver(QFile::decodeName(request.mid(startRequest.size())), true);
+    else
         emit activationRequested();
 }
 
 void InstanceLock::release()
 {
+    // Requests still being read go unanswered.
+    for (QSocketNotifier *reader : findChildren<QSocketNotifier *>(Qt::FindDirectChildrenOnly)) {
+        if (reader != requests && reader->isEnabled()) {
+            ::close(int(reader->socket()));
+            delete reader;
+        }
+    }
     delete requests;
     requests = nullptr;
     if (listener >= 0)

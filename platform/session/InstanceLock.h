@@ -1,4 +1,4 @@
-// The instance lock: whether another instance runs, and asking it to come forward.
+// The instance lock: whether another instance runs, and asking it to come forward or to open a folder.
 #pragma once
 
 #include <QObject>
@@ -41,14 +41,24 @@ public:
     /// waits.
     void requestActivation() const;
 
+    /// Hands a folder to the instance that holds the lock, to be opened there as if typed (empty: none), its show
+    /// started at once when start is set; that instance then comes forward. Without an answer, nothing happens.
+    /// Never waits.
+    void handOver(const QString &folder, bool start) const;
+
     void release();
 
 signals:
     /// A refused start of the same user asked this instance to come forward.
     void activationRequested();
+    /// A start of the same user handed this instance a folder (empty: none) and asked for its show or not.
+    void folderHandedOver(const QString &folder, bool start);
 
 private:
+    void send(const QByteArray &request) const;
     void answerRequests();
+    void readRequest(int connection);
+    void take(const QByteArray &request);
 
     QString name;
     int listener = -1;

@@ -17,7 +17,7 @@ enum class Pointer {
 class MousePointer
 {
 public:
-    void set(Pointer pointer);
+    void set(Pointer value);
     [[nodiscard]] Pointer current() const;
 
 private:

@@ -20,10 +20,10 @@ namespace platform::waylandConnection
 /// Sends what is queued, then reads and dispatches the events of the program's own queue until done is true or
 /// timeoutMilliseconds have passed; false on time-out or a broken connection. Other queues (Qt's) are only read,
 /// never dispatched, so no input is handled meanwhile.
-bool dispatchUntil(wl_display *display, wl_event_queue *queue, const bool &done, int timeoutMilliseconds);
+bool dispatchUntil(wl_display *connection, wl_event_queue *queue, const bool &done, int timeoutMilliseconds);
 
 /// A bounded round trip on queue: every request sent before it has been handled by the compositor.
-bool roundTrip(wl_display *display, wl_event_queue *queue, int timeoutMilliseconds);
+bool roundTrip(wl_display *connection, wl_event_queue *queue, int timeoutMilliseconds);
 
 /// Runs paint, which commits a new frame of the window, and waits until the compositor has shown that frame (its
 /// frame callback), at most timeoutMilliseconds in all. Before it, the compositor's pending configuration of the

@@ -16,13 +16,13 @@ ByteStream::ByteStream(QIODevice &source)
 bool ByteStream::skip(qint64 count)
 {
     while (count > 0) {
-        const qint64 available = buffer.size() - at;
+        const qint64 available = end - at;
         if (available >= count) {
             at += count;
             return true;
         }
         count -= available;
-        at = buffer.size();
+        at = end;
         if (!refill())
             return false;
     }
@@ -33,9 +33,9 @@ qint64 ByteStream::read(char *out, qint64 count)
 {
     qint64 copied = 0;
     while (copied < count) {
-        if (at == buffer.size() && !refill())
+        if (at == end && !refill())
             break;
-        const qint64 part = qMin<qint64>(count - copied, buffer.size() - at);
+        const qint64 part = qMin<qint64>(count - copied, end - at);
         std::memcpy(out + copied, buffer.constData() + at, size_t(part));
         at += part;
         copied += part;
@@ -46,12 +46,12 @@ qint64 ByteStream::read(char *out, qint64 count)
 bool ByteStream::skipPastFF()
 {
     for (;;) {
-        const void *found = std::memchr(buffer.constData() + at, 0xFF, size_t(buffer.size() - at));
+        const void *found = std::memchr(buffer.constData() + at, 0xFF, size_t(end - at));
         if (found) {
             at = static_cast<const char *>(found) - buffer.constData() + 1;
             return true;
         }
-        at = buffer.size();
+        at = end;
         if (!refill())
             return false;
     }
@@ -80,11 +80,14 @@ std::optional<int> ByteStream::bigEndian16()
 
 bool ByteStream::refill()
 {
-    constexpr qint64 chunk = 64 * 1024;
-    consumedBefore += buffer.size();
-    buffer = device.read(chunk);
+    constexpr qsizetype chunk = qsizetype(64) * 1024;
+    if (buffer.isEmpty())
+        buffer.resize(chunk);
+    consumedBefore += end;
+    const qint64 count = device.read(buffer.data(), chunk);
+    end = qMax<qint64>(0, count);
     at = 0;
-    return !buffer.isEmpty();
+    return end > 0;
 }
 
 } // namespace pictures

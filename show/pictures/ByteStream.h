@@ -22,7 +22,7 @@ public:
     /// The next byte, or -1 at the end.
     int get()
     {
-        if (at == buffer.size() && !refill())
+        if (at == end && !refill())
             return -1;
         return uchar(buffer[at++]);
     }
@@ -52,8 +52,9 @@ private:
     bool refill();
 
     QIODevice &device;
-    QByteArray buffer;
+    QByteArray buffer; ///< one chunk, allocated once
     qsizetype at = 0;
+    qsizetype end = 0; ///< of the bytes read into buffer
     qint64 consumedBefore = 0; ///< bytes of the chunks before the present one
 };
 

@@ -34,7 +34,7 @@ public:
     [[nodiscard]] const QImage &shownImage() const;
 
     /// Places the control at a rectangle of device pixels: its own geometry becomes the nearest logical one.
-    void setDeviceGeometry(const QRect &devicePixels);
+    void setDeviceGeometry(const QRect &devicePlace);
     /// The device-pixel rectangle last placed; the logical geometry times the device pixel ratio otherwise.
     [[nodiscard]] QRect deviceGeometry() const;
 

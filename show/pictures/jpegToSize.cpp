@@ -1,14 +1,23 @@
-// JPEG photos decoded by libjpeg straight to their shown size, and the area-average row shrinker.
+// JPEG pictures decoded by libjpeg straight to their shown size: a source over the descriptor with a fixed buffer,
+// the first Exif block read for the orientation, the coefficient budget checked from the decompressor's own state.
 #include "jpegToSize.h"
+
+#include "RowShrinker.h"
+#include "colourTransform.h"
+#include "pictureLimits.h"
 
 #include <QImageReader>
 #include <QtMath>
 
-#include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace pictures
@@ -16,10 +25,6 @@ namespace pictures
 
 namespace
 {
-
-// The library writes three bytes a pixel, blue, green and red (see start()).
-constexpr int pixelBytes = 3;
-constexpr int blueByte = 0, greenByte = 1, redByte = 2;
 
 // libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to the stage that
 // called the library. Only plain data lives in the stages, so nothing is skipped that needs destroying.
@@ -38,79 +43,358 @@ void stayQuiet(j_common_ptr)
     // Warnings (corrupt data, a file cut short) leave the picture as far as it could be read, as Qt's reader does.
 }
 
-struct Decoder {
-    jpeg_decompress_struct info;
-    ErrorManager error;
+// The file read through pread, so that the descriptor's offset stays where its owner left it.
+struct Source {
+    jpeg_source_mgr base;
+    int fd;
+    off_t offset;
+    JOCTET buffer[64 * 1024];
 };
 
-bool create(Decoder &decoder)
+void startSource(j_decompress_ptr)
 {
-    if (setjmp(decoder.error.jump))
+}
+
+boolean fillBuffer(j_decompress_ptr info)
+{
+    auto *source = reinterpret_cast<Source *>(info->src);
+    ssize_t count = 0;
+    do
+        count = ::pread(source->fd, source->buffer, sizeof source->buffer, source->offset);
+    while (count < 0 && errno == EINTR);
+    if (count <= 0) { // the end or a read error: the picture ends here, as libjpeg's own sources end it
+        WARNMS(info, JWRN_JPEG_EOF);
+        source->buffer[0] = JOCTET(0xFF);
+        source->buffer[1] = JOCTET(JPEG_EOI);
+        count = 2;
+    } else {
+        source->offset += count;
+    }
+    source->base.next_input_byte = source->buffer;
+    source->base.bytes_in_buffer = size_t(count);
+    return TRUE;
+}
+
+// A skip past the buffer moves the offset: a long segment passed over is never read.
+void skipData(j_decompress_ptr info, long count)
+{
+    auto *source = reinterpret_cast<Source *>(info->src);
+    if (count <= 0)
+        return;
+    if (size_t(count) <= source->base.bytes_in_buffer) {
+        source->base.next_input_byte += count;
+        source->base.bytes_in_buffer -= size_t(count);
+        return;
+    }
+    source->offset += off_t(size_t(count) - source->base.bytes_in_buffer);
+    source->base.bytes_in_buffer = 0;
+}
+
+void endSource(j_decompress_ptr)
+{
+}
+
+// Copies count bytes of the source to out (or skips them when out is null); the source never suspends.
+void take(j_decompress_ptr info, uchar *out, size_t count)
+{
+    jpeg_source_mgr &source = *info->src;
+    while (count > 0) {
+        if (source.bytes_in_buffer == 0)
+            source.fill_input_buffer(info);
+        const size_t part = qMin(count, source.bytes_in_buffer);
+        if (out) {
+            std::memcpy(out, source.next_input_byte, part);
+            out += part;
+        }
+        source.next_input_byte += part;
+        source.bytes_in_buffer -= part;
+        count -= part;
+    }
+}
+
+int readLength(j_decompress_ptr info)
+{
+    uchar bytes[2];
+    take(info, bytes, 2);
+    return bytes[0] << 8 | bytes[1];
+}
+
+// Multi-scan pictures keep every coefficient block of every component, rounded up to whole sampling units, as
+// libjpeg's coefficient controller allocates them.
+qint64 coefficientBytes(const jpeg_decompress_struct &info)
+{
+    const auto roundUp = [](qint64 value, qint64 step) {
+        return (value + step - 1) / step * step;
+    };
+    qint64 total = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info &component = info.comp_info[c];
+        total += roundUp(component.width_in_blocks, component.h_samp_factor)
+            * roundUp(component.height_in_blocks, component.v_samp_factor) * qint64(sizeof(JBLOCK));
+    }
+    return total;
+}
+
+bool shownColourSpace(const jpeg_decompress_struct &info)
+{
+    switch (info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        return info.num_components == 1;
+    case JCS_YCbCr:
+    case JCS_RGB:
+        return info.num_components == 3;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        return info.num_components == 4;
+    default:
         return false;
-    jpeg_create_decompress(&decoder.info);
+    }
+}
+
+// CMYK as Adobe's encoders store it, inverted, turned to blue, green, red the way Qt's reader does.
+void cmykToBgr(const uchar *cmyk, uchar *bgr, int width)
+{
+    for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+        const int k = cmyk[3];
+        bgr[0] = uchar(k * cmyk[2] / 255);
+        bgr[1] = uchar(k * cmyk[1] / 255);
+        bgr[2] = uchar(k * cmyk[0] / 255);
+    }
+}
+
+} // namespace
+
+struct JpegToSize::Decoder {
+    jpeg_decompress_struct info{};
+    ErrorManager error{};
+    Source source{};
+    qint64 fileSize = 0;
+    bool created = false;
+    bool headerRead = false;
+    bool exifSeen = false;
+    int orientation = 1;
+    /// The embedded colour profile's chunks by their number (1 to 255), while their sum stays within
+    /// largestProfile; a picture whose chunks do not add up is shown as untagged.
+    std::vector<QByteArray> profileChunks;
+    qsizetype profileBytes = 0;
+    int profileChunkCount = 0;
+
+    static boolean readApp1(j_decompress_ptr info);
+    static boolean readApp2(j_decompress_ptr info);
+    [[nodiscard]] QByteArray colourProfile() const;
+    [[nodiscard]] PixelLayout layout() const;
+    bool readHeader();
+    bool start(int scaleNumerator);
+    bool readRows(RowShrinker &shrinker, const ColourTransform *cmykColours);
+    QImage decodeTo(QSize target);
+};
+
+// Only the first Exif block is read, and at most one segment's length of it; other APP1 blocks (XMP, a storm of
+// copies) are passed over unread.
+boolean JpegToSize::Decoder::readApp1(j_decompress_ptr info)
+{
+    auto *decoder = static_cast<Decoder *>(info->client_data);
+    const size_t length = size_t(qMax(0, readLength(info) - 2));
+    if (!decoder->exifSeen && length >= 6) {
+        std::vector<uchar> block(length);
+        take(info, block.data(), length);
+        decoder->exifSeen = std::memcmp(block.data(), "Exif\0\0", 6) == 0;
+        if (decoder->exifSeen)
+            decoder->orientation = exifOrientation(block.data(), qsizetype(length));
+        return TRUE;
+    }
+    take(info, nullptr, length);
+    return TRUE;
+}
+
+// An ICC profile comes in chunks of "ICC_PROFILE\0", the chunk's number and the count, then the profile's bytes;
+// other APP2 blocks (and chunks past the size bound) are passed over unread.
+boolean JpegToSize::Decoder::readApp2(j_decompress_ptr info)
+{
+    auto *decoder = static_cast<Decoder *>(info->client_data);
+    size_t length = size_t(qMax(0, readLength(info) - 2));
+    constexpr size_t heading = 14;
+    if (length < heading) {
+        take(info, nullptr, length);
+        return TRUE;
+    }
+    uchar head[heading];
+    take(info, head, heading);
+    length -= heading;
+    const int number = head[12];
+    const int count = head[13];
+    const bool chunk = std::memcmp(head, "ICC_PROFILE\0", 12) == 0 && number >= 1 && number <= count
+        && (decoder->profileChunkCount == 0 || decoder->profileChunkCount == count);
+    if (!chunk || decoder->profileBytes + qsizetype(length) > largestProfile) {
+        take(info, nullptr, length);
+        return TRUE;
+    }
+    decoder->profileChunkCount = count;
+    decoder->profileChunks.resize(size_t(count));
+    QByteArray &bytes = decoder->profileChunks[size_t(number - 1)];
+    decoder->profileBytes += qsizetype(length) - bytes.size();
+    bytes.resize(qsizetype(length));
+    take(info, reinterpret_cast<uchar *>(bytes.data()), length);
+    return TRUE;
+}
+
+QByteArray JpegToSize::Decoder::colourProfile() const
+{
+    QByteArray profile;
+    for (const QByteArray &chunk : profileChunks) {
+        if (chunk.isEmpty())
+            return {}; // a chunk missing: no profile to trust
+        profile += chunk;
+    }
+    return profile;
+}
+
+// As libjpeg gives the pixels: CMYK (inverted where Adobe's marker says its encoders wrote it so), grey, or colour.
+PixelLayout JpegToSize::Decoder::layout() const
+{
+    if (info.out_color_space == JCS_CMYK)
+        return info.saw_Adobe_marker ? PixelLayout::InvertedCmyk : PixelLayout::Cmyk;
+    return info.jpeg_color_space == JCS_GRAYSCALE ? PixelLayout::Grey : PixelLayout::Bgr;
+}
+
+bool JpegToSize::Decoder::readHeader()
+{
+    if (setjmp(error.jump))
+        return false;
+    jpeg_create_decompress(&info);
+    created = true;
+    info.client_data = this;
+    info.src = &source.base;
+    jpeg_set_marker_processor(&info, JPEG_APP0 + 1, readApp1);
+    jpeg_set_marker_processor(&info, JPEG_APP0 + 2, readApp2);
+    jpeg_read_header(&info, TRUE);
+    if (!shownColourSpace(info))
+        return false;
+    // The decompressor's own state says whether it will keep the whole picture as coefficients, whatever the
+    // markers claim; libjpeg's memory ceiling backs the check.
+    const qint64 budget = coefficientBudget(fileSize, availableMemory());
+    if ((jpeg_has_multiple_scans(&info) || info.buffered_image) && coefficientBytes(info) > budget)
+        return false;
+    constexpr long otherAllocations = 32L * 1024 * 1024;
+    info.mem->max_memory_to_use = long(budget) + otherAllocations;
     return true;
 }
 
-bool readHeader(Decoder &decoder, FILE *file)
+bool JpegToSize::Decoder::start(int scaleNumerator)
 {
-    if (setjmp(decoder.error.jump))
+    if (setjmp(error.jump))
         return false;
-    jpeg_stdio_src(&decoder.info, file);
-    jpeg_read_header(&decoder.info, TRUE);
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR; // three bytes: a quarter less to sum than with a fourth
+    info.scale_num = unsigned(scaleNumerator);
+    info.scale_denom = 8;
+    jpeg_start_decompress(&info);
     return true;
 }
 
-bool start(Decoder &decoder, int scaleNumerator)
+bool JpegToSize::Decoder::readRows(RowShrinker &shrinker, const ColourTransform *cmykColours)
 {
-    if (setjmp(decoder.error.jump))
+    const int width = int(info.output_width);
+    std::vector<JSAMPLE> row(size_t(width) * size_t(info.output_components));
+    std::vector<uchar> bgr(info.out_color_space == JCS_CMYK ? size_t(width) * 3 : 0);
+    std::vector<uchar> bgrx(cmykColours ? size_t(width) * 4 : 0);
+    if (setjmp(error.jump))
         return false;
-    decoder.info.out_color_space = JCS_EXT_BGR; // three bytes: a quarter less to sum than with a fourth unused
-    decoder.info.scale_num = unsigned(scaleNumerator);
-    decoder.info.scale_denom = 8;
-    jpeg_start_decompress(&decoder.info);
-    return true;
-}
-
-bool readRows(Decoder &decoder, JSAMPROW buffer, RowShrinker &shrinker)
-{
-    if (setjmp(decoder.error.jump))
-        return false;
-    while (decoder.info.output_scanline < decoder.info.output_height) {
-        JSAMPROW rows[1] = {buffer};
-        if (jpeg_read_scanlines(&decoder.info, rows, 1) != 1)
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {row.data()};
+        if (jpeg_read_scanlines(&info, rows, 1) != 1)
             return false;
-        shrinker.addRow(buffer);
+        if (bgr.empty()) {
+            shrinker.addRow(row.data());
+        } else {
+            if (cmykColours) {
+                cmykColours->convert(row.data(), bgrx.data(), width);
+                for (size_t x = 0; x < size_t(width); ++x)
+                    std::memcpy(&bgr[x * 3], &bgrx[x * 4], 3);
+            } else {
+                cmykToBgr(row.data(), bgr.data(), width);
+            }
+            shrinker.addRow(bgr.data());
+        }
     }
     return true;
 }
 
-std::optional<QImage> decodeOpen(Decoder &decoder, FILE *file, QSize target)
+QImage JpegToSize::Decoder::decodeTo(QSize target)
 {
-    if (!readHeader(decoder, file))
-        return QImage();
-    if (decoder.info.num_components != 3
-        || (decoder.info.jpeg_color_space != JCS_YCbCr && decoder.info.jpeg_color_space != JCS_RGB))
-        return std::nullopt;
-    const QSize stored(int(decoder.info.image_width), int(decoder.info.image_height));
+    const QSize stored(int(info.image_width), int(info.image_height));
     if (target.isEmpty() || target.width() > stored.width() || target.height() > stored.height())
-        return QImage();
-    if (!start(decoder, jpegScaleNumerator(stored, target)))
-        return QImage();
-    const QSize scaled(int(decoder.info.output_width), int(decoder.info.output_height));
+        return {};
+    if (!start(jpegScaleNumerator(stored, target)))
+        return {};
+    const QSize scaled(int(info.output_width), int(info.output_height));
     if (scaled.width() < target.width() || scaled.height() < target.height())
-        return QImage();
+        return {};
     // The same ceiling as Qt's reader puts on the images it makes, in whole megabytes of the image made.
     const qint64 megabytes = (qint64(target.width()) * target.height() * 4) >> 20;
     if (QImageReader::allocationLimit() > 0 && megabytes > QImageReader::allocationLimit())
-        return QImage();
+        return {};
+    // CMYK's colours are converted row by row, before the rows are summed; colour and grey once at the shown size,
+    // where a few pixels stand for many.
+    const PixelLayout pixels = layout();
+    const bool cmyk = pixels == PixelLayout::Cmyk || pixels == PixelLayout::InvertedCmyk;
+    const auto colours =
+        ColourTransform::between(colourProfile(), pixels == PixelLayout::Bgr ? PixelLayout::Bgrx : pixels);
     RowShrinker shrinker(scaled, target);
-    std::vector<JSAMPLE> row(size_t(scaled.width()) * pixelBytes);
-    if (!readRows(decoder, row.data(), shrinker))
-        return QImage();
-    return shrinker.takeImage();
+    if (!readRows(shrinker, cmyk ? colours.get() : nullptr))
+        return {};
+    QImage image = shrinker.takeImage();
+    if (colours && !cmyk)
+        colours->convertImage(image);
+    return image;
 }
 
-} // namespace
+JpegToSize::JpegToSize(int fd, qint64 fileSize)
+    : decoder(std::make_unique<Decoder>())
+{
+    Decoder &d = *decoder;
+    d.fileSize = fileSize;
+    d.info.err = jpeg_std_error(&d.error.base);
+    d.error.base.error_exit = jumpBack;
+    d.error.base.output_message = stayQuiet;
+    d.source.base.init_source = startSource;
+    d.source.base.fill_input_buffer = fillBuffer;
+    d.source.base.skip_input_data = skipData;
+    d.source.base.resync_to_restart = jpeg_resync_to_restart;
+    d.source.base.term_source = endSource;
+    d.source.fd = fd;
+    d.headerRead = d.readHeader();
+}
+
+JpegToSize::~JpegToSize()
+{
+    if (decoder->created)
+        jpeg_destroy_decompress(&decoder->info);
+}
+
+bool JpegToSize::ok() const
+{
+    return decoder->headerRead;
+}
+
+QSize JpegToSize::storedSize() const
+{
+    return ok() ? QSize(int(decoder->info.image_width), int(decoder->info.image_height)) : QSize();
+}
+
+int JpegToSize::orientation() const
+{
+    return decoder->orientation;
+}
+
+QImage JpegToSize::decode(QSize target)
+{
+    if (!ok())
+        return {};
+    QImage image = decoder->decodeTo(target);
+    decoder->headerRead = false; // once only
+    return image;
+}
 
 int jpegScaleNumerator(QSize stored, QSize target)
 {
@@ -119,171 +403,45 @@ int jpegScaleNumerator(QSize stored, QSize target)
     return qBound(1, qCeil(8 / reduction), 8);
 }
 
-RowShrinker::RowShrinker(QSize sourceSize, QSize targetSize)
-    : source(sourceSize)
-    , target(targetSize)
-    , image(targetSize, QImage::Format_RGB32)
-    , rows(sharesOf(sourceSize.height(), targetSize.height()))
-    , present(size_t(qMax(0, sourceSize.width())) * pixelBytes)
-    , next(size_t(qMax(0, sourceSize.width())) * pixelBytes)
+int exifOrientation(const uchar *data, qsizetype length)
 {
-    spanColumns();
-}
-
-// Source pixel i covers [i * target, (i + 1) * target) and target pixel x covers [x * source, (x + 1) * source) on
-// a line of source * target units: with target no larger than source, a source pixel falls into one target pixel
-// or is shared by two neighbours. Each target pixel's weights add up to source.
-std::vector<RowShrinker::Share> RowShrinker::sharesOf(int sourceLength, int targetLength)
-{
-    std::vector<Share> shares(size_t(qMax(0, sourceLength)));
-    const qint64 s = sourceLength;
-    const qint64 t = targetLength;
-    for (qint64 i = 0; i < s; ++i) {
-        const qint64 first = i * t / s;
-        const qint64 boundary = (first + 1) * s;
-        const qint64 end = (i + 1) * t;
-        const qint64 firstWeight = end <= boundary ? t : boundary - i * t;
-        shares[size_t(i)] = {int(first), quint32(firstWeight), quint32(t - firstWeight)};
-    }
-    return shares;
-}
-
-// Rows are summed first, as they come, over whole source rows (a loop the compiler vectorises); a target row once
-// complete is then brought to the target width.
-// The same units as sharesOf, seen from the target: target column x takes the part of each source column that
-// overlaps [x * source, (x + 1) * source).
-void RowShrinker::spanColumns()
-{
-    const qint64 s = source.width();
-    const qint64 t = target.width();
-    spans.reserve(size_t(qMax<qint64>(0, t)));
-    columnWeights.reserve(size_t(qMax<qint64>(0, s + t)));
-    for (qint64 x = 0; x < t; ++x) {
-        const qint64 begin = x * s;
-        const qint64 end = (x + 1) * s;
-        const qint64 first = begin / t;
-        const qint64 last = (end - 1) / t;
-        spans.push_back({int(first), int(last - first + 1)});
-        for (qint64 i = first; i <= last; ++i)
-            columnWeights.push_back(quint32(qMin((i + 1) * t, end) - qMax(i * t, begin)));
-    }
-    // Less than twice as wide, the usual case once the library has scaled, each target pixel takes at most three
-    // source columns: three weights each (the missing ones nothing) make a loop of fixed length.
-    threeTaps = std::all_of(spans.begin(), spans.end(), [](Span span) {
-        return span.count <= 3;
-    });
-    if (threeTaps) {
-        std::vector<quint32> padded(spans.size() * 3, 0);
-        const quint32 *weight = columnWeights.data();
-        for (size_t x = 0; x < spans.size(); ++x)
-            for (int i = 0; i < spans[x].count; ++i)
-                padded[3 * x + size_t(i)] = *weight++;
-        columnWeights = std::move(padded);
-        present.resize(present.size() + 2 * pixelBytes); // the last pixel's missing columns read nothing real
-        next.resize(present.size());
-    }
-}
-
-void RowShrinker::addRow(const uchar *row)
-{
-    if (image.isNull() || sourceRow >= source.height())
-        return;
-    const Share &share = rows[size_t(sourceRow)];
-    const size_t count = size_t(source.width()) * pixelBytes; // the sums may run on past the row, unused
-    quint32 *sums = present.data();
-    const quint32 firstWeight = share.firstWeight;
-    for (size_t k = 0; k < count; ++k)
-        sums[k] += firstWeight * row[k];
-    if (share.secondWeight) {
-        quint32 *after = next.data();
-        const quint32 secondWeight = share.secondWeight;
-        for (size_t k = 0; k < count; ++k)
-            after[k] += secondWeight * row[k];
-    }
-    ++sourceRow;
-    // A target row is whole once the source row that ends inside it, or at its end, has been added.
-    const bool rowEnds =
-        share.secondWeight || sourceRow == source.height() || rows[size_t(sourceRow)].first != share.first;
-    if (rowEnds) {
-        writeRow(share.first);
-        present.swap(next);
-        std::fill(next.begin(), next.end(), 0);
-    }
-}
-
-void RowShrinker::writeRow(int y)
-{
-    if (y < 0 || y >= target.height())
-        return;
-    // Every target pixel's weights add up to the source's width times its height: the average is the sum times
-    // the reciprocal of that, in 32-bit fixed point (a division per channel would cost more than the rest).
-    const quint64 whole = quint64(source.width()) * quint64(source.height());
-    const quint64 half = whole / 2;
-    const quint64 reciprocal = (quint64(1) << 32) / whole + 1;
-    const auto average = [half, reciprocal](quint64 sum) {
-        return int(qMin<quint64>(255, ((sum + half) * reciprocal) >> 32));
+    constexpr qsizetype signature = 6; // "Exif\0\0", then a TIFF header
+    if (length < signature + 8 || std::memcmp(data, "Exif\0\0", 6) != 0)
+        return 1;
+    const uchar *tiff = data + signature;
+    const qsizetype size = length - signature;
+    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
+        return 1;
+    const auto number = [tiff, little](qsizetype at, int bytes) {
+        quint32 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value |= quint32(tiff[at + (little ? i : bytes - 1 - i)]) << (8 * i);
+        return value;
     };
-    // Each target pixel sums its own source columns in registers: no two source pixels write the same memory.
-    const quint32 *weight = columnWeights.data();
-    auto *pixels = reinterpret_cast<QRgb *>(image.scanLine(y));
-    if (threeTaps) {
-        for (int x = 0; x < target.width(); ++x, weight += 3) {
-            const quint32 *sums = present.data() + pixelBytes * size_t(spans[size_t(x)].first);
-            const quint64 a = weight[0], b = weight[1], c = weight[2];
-            pixels[x] = qRgb(
-                average(a * sums[redByte] + b * sums[pixelBytes + redByte] + c * sums[2 * pixelBytes + redByte]),
-                average(a * sums[greenByte] + b * sums[pixelBytes + greenByte] + c * sums[2 * pixelBytes + greenByte]),
-                average(a * sums[blueByte] + b * sums[pixelBytes + blueByte] + c * sums[2 * pixelBytes + blueByte]));
-        }
-        return;
+    const qint64 directory = number(4, 4);
+    if (directory + 2 > size)
+        return 1;
+    const qint64 entries = number(qsizetype(directory), 2);
+    for (qint64 i = 0; i < entries && directory + 2 + 12 * (i + 1) <= size; ++i) {
+        const qsizetype entry = qsizetype(directory + 2 + 12 * i);
+        constexpr quint32 orientationTag = 0x0112;
+        constexpr quint32 shortType = 3;
+        if (number(entry, 2) != orientationTag)
+            continue;
+        const quint32 value = number(entry + 8, 2);
+        return number(entry + 2, 2) == shortType && value >= 1 && value <= 8 ? int(value) : 1;
     }
-    for (int x = 0; x < target.width(); ++x) {
-        const Span span = spans[size_t(x)];
-        const quint32 *sums = present.data() + pixelBytes * size_t(span.first);
-        quint64 red = 0, green = 0, blue = 0;
-        for (int i = 0; i < span.count; ++i, sums += pixelBytes) {
-            const quint64 w = *weight++;
-            red += w * sums[redByte];
-            green += w * sums[greenByte];
-            blue += w * sums[blueByte];
-        }
-        pixels[x] = qRgb(average(red), average(green), average(blue));
-    }
+    return 1;
 }
 
-QImage RowShrinker::takeImage()
+QImage decodeJpegToSize(int fd, QSize target)
 {
-    if (sourceRow < source.height())
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
         return {};
-    return std::move(image);
-}
-
-std::optional<QImage> decodeJpegToSize(int fd, QSize target)
-{
-    // The duplicate shares the file's offset: it is put back, so that another reader of fd reads on where it was.
-    const off_t offset = ::lseek(fd, 0, SEEK_CUR);
-    const int own = offset < 0 ? -1 : ::dup(fd);
-    if (own < 0)
-        return QImage();
-    FILE *file = ::fdopen(own, "rb");
-    if (!file) {
-        ::close(own);
-        return QImage();
-    }
-    std::optional<QImage> image = QImage();
-    if (std::fseek(file, 0, SEEK_SET) == 0) {
-        Decoder decoder{};
-        decoder.info.err = jpeg_std_error(&decoder.error.base);
-        decoder.error.base.error_exit = jumpBack;
-        decoder.error.base.output_message = stayQuiet;
-        if (create(decoder)) {
-            image = decodeOpen(decoder, file, target);
-            jpeg_destroy_decompress(&decoder.info);
-        }
-    }
-    std::fclose(file);
-    ::lseek(fd, offset, SEEK_SET);
-    return image;
+    JpegToSize jpeg(fd, qint64(info.st_size));
+    return jpeg.decode(target);
 }
 
 } // namespace pictures

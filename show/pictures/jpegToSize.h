@@ -1,12 +1,11 @@
-// JPEG photos decoded by libjpeg straight to the size they are shown at, and the row shrinker that brings rows of
-// any decoder to that size as they come.
+// JPEG pictures decoded by libjpeg straight to the size they are shown at, colour, grey and CMYK alike, reading the
+// file in blocks and keeping no marker but the orientation.
 #pragma once
 
 #include <QImage>
 #include <QSize>
 
-#include <optional>
-#include <vector>
+#include <memory>
 
 namespace pictures
 {
@@ -15,52 +14,40 @@ namespace pictures
 /// in both directions, as few pixels as that allows: 1 to 8.
 [[nodiscard]] int jpegScaleNumerator(QSize stored, QSize target);
 
-/// Brings rows of width sourceWidth (three bytes a pixel: blue, green, red) to an image of target size one
-/// row at a time, by the average of the area each target pixel covers: only the target image and two rows of sums
-/// are held, never the whole source. Target no larger than the source in either direction.
-class RowShrinker
+/// The orientation (1, as stored, to 8) an Exif block gives, from its "Exif" signature on; 1 when it gives none.
+[[nodiscard]] int exifOrientation(const uchar *data, qsizetype length);
+
+/// A JPEG open for decoding, its header read at once. The file is read from its start in blocks of a fixed buffer,
+/// without moving the descriptor's offset; of its markers only the first Exif block is kept (for the orientation),
+/// every other one is passed over unread. A picture libjpeg would hold whole as coefficients (progressive, or a
+/// scan that holds only some components) is refused when that buffer is over the budget for the file's size.
+class JpegToSize
 {
 public:
-    RowShrinker(QSize source, QSize target);
+    /// fd stays the caller's and open while this lives; fileSize is the file's length.
+    JpegToSize(int fd, qint64 fileSize);
+    ~JpegToSize();
+    JpegToSize(const JpegToSize &) = delete;
+    JpegToSize &operator=(const JpegToSize &) = delete;
 
-    /// Adds the next source row; source.height() rows in all.
-    void addRow(const uchar *row);
+    /// Whether the header was read, is of a colour space shown (grey, YCbCr, RGB, CMYK, YCCK) and passed the budget.
+    [[nodiscard]] bool ok() const;
+    /// As stored, before the orientation is applied.
+    [[nodiscard]] QSize storedSize() const;
+    /// The Exif orientation, 1 to 8.
+    [[nodiscard]] int orientation() const;
 
-    /// The image once every row has been added; null if it could not be allocated or rows are missing.
-    [[nodiscard]] QImage takeImage();
+    /// Decodes at target (stored orientation) as Format_RGB32, once: the library scales down by a power of its own
+    /// and the row shrinker brings the rows to target as they come, so no image larger than target is held. A null
+    /// image when it cannot be decoded or the image would be over QImageReader's allocation limit.
+    [[nodiscard]] QImage decode(QSize target);
 
 private:
-    struct Share {
-        int first; ///< the target column or row that takes the first part
-        quint32 firstWeight;
-        quint32 secondWeight; ///< the rest, to the next column or row
-    };
-    static std::vector<Share> sharesOf(int source, int target);
-    /// The source columns of each target column: where they start and how many, with the weight of each.
-    struct Span {
-        int first;
-        int count;
-    };
-    void spanColumns();
-    void writeRow(int y);
-
-    QSize source;
-    QSize target;
-    QImage image;
-    std::vector<Span> spans;
-    std::vector<quint32> columnWeights; ///< the spans' weights, one after another (three each with threeTaps)
-    bool threeTaps = false;
-    std::vector<Share> rows;
-    std::vector<quint32> present; ///< the source rows of the target row being summed, three a pixel
-    std::vector<quint32> next; ///< what the last source row gave the target row after it
-    int sourceRow = 0;
+    struct Decoder;
+    std::unique_ptr<Decoder> decoder;
 };
 
-/// Decodes the colour (YCbCr or RGB) JPEG open at fd, from its start, straight to target (stored orientation, no
-/// larger than the picture), as Format_RGB32: the library scales it down by a power of its own, and RowShrinker
-/// brings it to target as the rows come, so no image larger than target is ever held. Nothing when the file is no
-/// such JPEG (greyscale, CMYK): another decoder must take it. A null image when it cannot be decoded or the image
-/// would be over QImageReader's allocation limit.
-[[nodiscard]] std::optional<QImage> decodeJpegToSize(int fd, QSize target);
+/// Reads the JPEG open at fd and decodes it at target (stored orientation); a null image when it cannot.
+[[nodiscard]] QImage decodeJpegToSize(int fd, QSize target);
 
 } // namespace pictures

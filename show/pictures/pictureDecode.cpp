@@ -1,10 +1,13 @@
 // Opening, checking and decoding a picture file at its shown size: the file's kind picks the decoder.
 #include "pictureDecode.h"
 
+#include "bmpToSize.h"
+#include "gifToSize.h"
 #include "jpegToSize.h"
 
 #include <QFile>
 #include <QImageReader>
+#include <QTransform>
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -55,46 +58,37 @@ std::unique_ptr<QFile> openRegularFile(const QByteArray &hostPath, FileIdentity 
     return file;
 }
 
-QByteArray formatName(PictureKind kind)
-{
-    switch (kind) {
-    case PictureKind::Jpeg:
-        return QByteArrayLiteral("jpeg");
-    case PictureKind::Gif:
-        return QByteArrayLiteral("gif");
-    case PictureKind::Bmp:
-        return QByteArrayLiteral("bmp");
-    case PictureKind::Unknown:
-        break;
-    }
-    return {};
-}
-
 qint64 area(QSize size)
 {
     return qint64(size.width()) * size.height();
 }
 
-// A GIF or BMP larger than its target is decoded whole before it is scaled down: one at a time, so that two
-// workers never hold two full-size pictures (up to a gigabyte each) at once.
-std::timed_mutex &fullSizeDecodes()
+// An Exif orientation as Qt's reader applies it: mirror or flip, then turn a quarter clockwise.
+QImage uprightImage(QImage image, int orientation)
 {
-    static std::timed_mutex lock;
-    return lock;
+    switch (orientation) {
+    case 2:
+        return std::move(image).mirrored(true, false);
+    case 3:
+        return std::move(image).mirrored(true, true);
+    case 4:
+        return std::move(image).mirrored(false, true);
+    case 5: // flipped, then turned
+        return std::move(image).mirrored(false, true).transformed(QTransform().rotate(90));
+    case 6:
+        return image.transformed(QTransform().rotate(90));
+    case 7: // mirrored, then turned
+        return std::move(image).mirrored(true, false).transformed(QTransform().rotate(90));
+    case 8:
+        return image.transformed(QTransform().rotate(270));
+    default:
+        return image;
+    }
 }
 
-// What Qt's reader does with a JPEG's orientation: mirror or flip, then turn a quarter clockwise.
-QImage uprightImage(QImage image, QImageIOHandler::Transformations transformation)
+bool turned(int orientation)
 {
-    if (transformation == QImageIOHandler::TransformationNone)
-        return image;
-    if (transformation == QImageIOHandler::TransformationRotate270)
-        return image.transformed(QTransform().rotate(270));
-    image = std::move(image).mirrored(
-        transformation & QImageIOHandler::TransformationMirror, transformation & QImageIOHandler::TransformationFlip);
-    if (transformation & QImageIOHandler::TransformationRotate90)
-        image = image.transformed(QTransform().rotate(90));
-    return image;
+    return orientation >= 5;
 }
 
 } // namespace
@@ -119,7 +113,7 @@ void allowLargestPictures()
     static std::once_flag once;
     std::call_once(once, [] {
         constexpr qint64 bytesPerPixel = 4;
-        QImageReader::setAllocationLimit(int(pictureLimits::largestPicture * bytesPerPixel / (1024 * 1024)));
+        QImageReader::setAllocationLimit(int(pictureLimits::largestPicture * bytesPerPixel / 1024 / 1024));
     });
 }
 
@@ -131,18 +125,15 @@ PictureFile::PictureFile(const QByteArray &hostPath)
     if (check.refusal != Refusal::None || !file->seek(0))
         fail(ErrorNumber::InvalidPicture);
     kind = check.kind;
-    reader = std::make_unique<QImageReader>(file.get(), formatName(kind));
     if (kind == PictureKind::Jpeg) {
-        reader->setAutoTransform(true);
-        const QSize stored = reader->size();
-        if (stored.isEmpty() || area(stored) > pictureLimits::largestPicture)
+        jpeg = std::make_unique<JpegToSize>(int(file->handle()), fileIdentity.size);
+        const QSize stored = jpeg->storedSize();
+        if (!jpeg->ok() || stored.isEmpty() || area(stored) > pictureLimits::largestPicture)
             fail(ErrorNumber::InvalidPicture);
-        transformation = int(reader->transformation());
-        upright = !(transformation & QImageIOHandler::TransformationRotate90);
-        natural = upright ? stored : stored.transposed();
+        orientation = jpeg->orientation();
+        natural = turned(orientation) ? stored.transposed() : stored;
     } else {
-        // Qt's GIF reader would walk every frame to answer the size: the header's is the one it decodes into.
-        natural = check.size;
+        natural = check.size; // the logical screen of a GIF, grown to its first frame when it says zero
     }
     if (natural.isEmpty())
         fail(ErrorNumber::InvalidPicture);
@@ -162,28 +153,18 @@ const FileIdentity &PictureFile::identity() const
 
 QImage PictureFile::decode(QSize target)
 {
-    if (!reader || target.isEmpty())
+    if (!file || target.isEmpty())
         fail(ErrorNumber::InvalidPicture);
+    // Decoded no larger than stored; a target beyond it in either direction is reached by scaling afterwards.
     QImage image;
-    const bool shrunk = target.width() <= natural.width() && target.height() <= natural.height();
-    std::optional<QImage> direct;
-    if (kind == PictureKind::Jpeg && shrunk)
-        direct = decodeJpegToSize(int(file->handle()), upright ? target : target.transposed());
-    if (direct) {
-        image = uprightImage(std::move(*direct), QImageIOHandler::Transformations(transformation));
-    } else if (kind == PictureKind::Jpeg) {
-        if (target != natural)
-            reader->setScaledSize(upright ? target : target.transposed());
-        image = reader->read();
-    } else {
-        std::unique_lock<std::timed_mutex> fullSize(fullSizeDecodes(), std::defer_lock);
-        if (area(natural) > area(target) && !fullSize.try_lock_for(decodeTimeLimit))
-            fail(ErrorNumber::InvalidPicture);
-        image = reader->read();
-        if (!image.isNull() && image.size() != target)
-            image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); // the whole one goes
+    if (kind == PictureKind::Jpeg) {
+        const QSize storedTarget = turned(orientation) ? target.transposed() : target;
+        image = uprightImage(jpeg->decode(storedTarget.boundedTo(jpeg->storedSize())), orientation);
+    } else if (file->seek(0)) {
+        const QSize shrunk = target.boundedTo(natural);
+        image = kind == PictureKind::Bmp ? decodeBmpToSize(*file, shrunk) : decodeGifToSize(*file, shrunk);
     }
-    reader.reset();
+    jpeg.reset();
     file.reset();
     if (image.isNull())
         fail(ErrorNumber::InvalidPicture);

@@ -15,10 +15,11 @@
 #include <optional>
 
 class QFile;
-class QImageReader;
 
 namespace pictures
 {
+
+class JpegToSize;
 
 /// A file as one stat tells it apart: a picture prepared from it is still good while all of these hold.
 struct FileIdentity {
@@ -58,9 +59,9 @@ struct DecodedPicture {
     }
 };
 
-/// Opens, checks and decodes the picture at hostPath at the size targetFor gives for its natural size. Safe on
-/// any thread: it touches no widget and no shared state but the lock that lets one full-size GIF or BMP decode
-/// run at a time. Never throws.
+/// Opens, checks and decodes the picture at hostPath at the size targetFor gives for its natural size, row by row:
+/// no picture is ever held at its full size. Safe on any thread: it touches no widget and no shared state. Never
+/// throws.
 [[nodiscard]] DecodedPicture decodePicture(const QByteArray &hostPath, const TargetSize &targetFor);
 
 /// The run-time error a picture failure raises to the caller.
@@ -88,20 +89,18 @@ public:
     [[nodiscard]] QSize naturalSize() const;
     [[nodiscard]] const FileIdentity &identity() const;
 
-    /// Decodes the picture at target (device pixels, upright) and closes the file; once only. A colour JPEG no
-    /// smaller than target is decoded straight to it (the library's own scaling, then the rows brought to target as
-    /// they come); other JPEGs by the library's scaling close to target; a larger GIF or BMP is decoded whole and
-    /// brought to target at once, one such decode at a time. Throws RuntimeError (InvalidPicture).
+    /// Decodes the picture at target (device pixels, upright) and closes the file; once only. Every kind is decoded
+    /// row by row straight to target (a JPEG through the library's own scaling first), the rows brought to target as
+    /// they come by the row shrinker. Throws RuntimeError (InvalidPicture).
     [[nodiscard]] QImage decode(QSize target);
 
 private:
     std::unique_ptr<QFile> file;
-    std::unique_ptr<QImageReader> reader;
+    std::unique_ptr<JpegToSize> jpeg;
     PictureKind kind = PictureKind::Unknown;
     FileIdentity fileIdentity;
     QSize natural;
-    bool upright = true;
-    int transformation = 0; ///< QImageIOHandler::Transformations that make the stored picture upright
+    int orientation = 1; ///< the Exif orientation that makes the stored picture upright, 1 to 8
 };
 
 } // namespace pictures

@@ -381,7 +381,7 @@ PictureKind pictureKind(QByteArrayView firstBytes)
 qint64 jpegCoefficientBytes(int width, int height, const std::vector<JpegSampling> &components)
 {
     constexpr qint64 blockSide = 8;
-    constexpr qint64 bytesPerBlock = 64 * 2;
+    constexpr qint64 bytesPerBlock = qint64(64) * 2;
     int widest = 1;
     int tallest = 1;
     for (const JpegSampling &c : components) {

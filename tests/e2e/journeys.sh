@@ -461,10 +461,13 @@ largeScreen() {
 
 source "$(dirname "$0")/screenJourneys.sh"
 [ "${ZEL_SESSION:-x11}" != wayland ] || source "$(dirname "$0")/waylandSession.sh"
+source "$(dirname "$0")/accessibilityJourney.sh"
+source "$(dirname "$0")/commandLineJourney.sh"
 
 case $journey in
 freshStart | jumpToShow | escapeAtStart | pauseResume | pictureCounts | rememberSettings | largeScreen) "$journey" ;;
 xScreenSaver | idleInhibit | splashTiming) "$journey" ;;
+keyboardAndScreenReader | folderFromOutside) "$journey" ;;
 *) fail "no journey $journey" ;;
 esac
 echo "$journey passed"

@@ -31,6 +31,11 @@ desktop-file-validate "$work/content/$desktop" || fail "the desktop entry is not
 [ "$(sed -n 's/^Icon=//p' "$work/content/$desktop")" = "$appId" ] || fail "the menu entry's icon is not $appId"
 grep -q "<launchable type=\"desktop-id\">$appId.desktop</launchable>" "$work/content/$metainfo" ||
     fail "the metainfo does not launch $appId.desktop"
+# A file manager offers the entry for folders and pictures, and its action starts a show of one.
+grep -qx 'MimeType=inode/directory;image/jpeg;image/gif;image/bmp;' "$work/content/$desktop" ||
+    fail "the menu entry does not take folders and the three picture types"
+sed -n '/^\[Desktop Action start-slideshow\]/,$p' "$work/content/$desktop" | grep -qx 'Exec=zel-slideshow --start %f' ||
+    fail "the menu entry has no action that starts a show of a folder"
 mapfile -t files < <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }')
 for needed in /usr/bin/zel-slideshow "/$desktop" "/$metainfo" /usr/share/man/man1/zel-slideshow.1.gz \
     /usr/share/doc/zel-slideshow/{copyright,changelog.gz} \
@@ -70,10 +75,12 @@ aptGet install -y -qq "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fai
 installed=yes
 for file in "${files[@]}"; do [ -e "$file" ] || fail "$file was not installed"; done
 
-# Start it as a user would from the menu: the entry's Exec command, found on the PATH.
-exec=$(sed -n 's/^Exec=//p' "/$desktop" | sed 's/ %[fFuU]//g')
+# Start it as a file manager would for a folder: the entry's own Exec command (not its action's), found on the PATH.
+exec=$(sed -n '/^\[Desktop Entry\]/,/^\[Desktop Action/ s/^Exec=//p' "/$desktop")
+mkdir -p "$work/holiday"
+convert -size 64x48 xc:orange "$work/holiday/beach.jpg"
 startXServer "$work" 1280x800 || fail "no X server"
-(cd "$HOME" && exec env PATH=/usr/bin:/bin $exec) >"$work/program.log" 2>&1 &
+(cd "$HOME" && exec env PATH=/usr/bin:/bin ${exec/\%f/$work/holiday}) >"$work/program.log" 2>&1 &
 program=$!
 pids+=("$program")
 controlWindow() { xdotool search --all --onlyvisible --pid "$program" --name '^Zel Slideshow$' | head -1 | grep .; }
@@ -91,6 +98,7 @@ xdotool windowfocus --sync "$(controlWindow)" && xdotool key Escape
 code=0
 wait "$program" || code=$?
 [ "$code" = 0 ] || fail "the installed program ended with code $code"
+! grep -q "zel-slideshow: " "$work/program.log" || { cat "$work/program.log"; fail "the program did not take the folder"; }
 
 waitForPackageManager || fail "the package manager stayed busy"
 aptGet remove -y -qq zel-slideshow >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt could not remove the package"; }

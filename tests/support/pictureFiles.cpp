@@ -7,9 +7,15 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace
 {
@@ -212,4 +218,183 @@ bool makeUnloadable(const QString &kind, const QString &hostPath)
     if (kind == u"huge claim")
         return writeBytes(hostPath, jpegClaiming(QSize(30000, 30000)));
     return false;
+}
+
+bool writeJpeg(const QString &hostPath, const JpegSpec &spec, const std::function<void(int y, uchar *row)> &row)
+{
+    FILE *out = std::fopen(QFile::encodeName(hostPath).constData(), "wb");
+    if (!out)
+        return false;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error); // a failure ends the test program: the inputs here are ours and valid
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, out);
+    info.image_width = JDIMENSION(spec.size.width());
+    info.image_height = JDIMENSION(spec.size.height());
+    info.input_components = spec.components;
+    info.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : spec.components == 4 ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, spec.quality, TRUE);
+    if (spec.progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    if (!spec.iccProfile.isEmpty())
+        jpeg_write_icc_profile(
+            &info, reinterpret_cast<const JOCTET *>(spec.iccProfile.constData()), unsigned(spec.iccProfile.size()));
+    std::vector<uchar> bytes(size_t(spec.size.width()) * size_t(spec.components));
+    while (info.next_scanline < info.image_height) {
+        row(int(info.next_scanline), bytes.data());
+        JSAMPROW rows[1] = {bytes.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(out) == 0;
+}
+
+QByteArray jpegOneScanOfMany(QSize claimed, int components)
+{
+    QByteArray out("\xFF\xD8", 2);
+    out.append(QByteArray("\xFF\xDB\x00\x43\x00", 5)).append(QByteArray(64, '\x01')); // one quantisation table
+    out.append(QByteArray("\xFF\xC0", 2)); // a baseline frame
+    const int frameLength = 8 + 3 * components;
+    out.append(char(frameLength >> 8)).append(char(frameLength & 0xFF)).append(char(8));
+    out.append(char(claimed.height() >> 8)).append(char(claimed.height() & 0xFF));
+    out.append(char(claimed.width() >> 8)).append(char(claimed.width() & 0xFF));
+    out.append(char(components));
+    for (int c = 1; c <= components; ++c)
+        out.append(char(c)).append(char(0x11)).append(char(0));
+    // Huffman tables of one code each: the bit 0 is a DC difference of nothing, and the end of the block.
+    for (const char tableClass : {'\x00', '\x10'})
+        out.append(QByteArray("\xFF\xC4\x00\x14", 4)).append(tableClass).append('\x01').append(QByteArray(16, '\0'));
+    out.append(QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10)); // a scan of component 1 alone
+    out.append(QByteArray(80, '\0'));
+    return out.append(QByteArray("\xFF\xD9", 2));
+}
+
+namespace
+{
+
+qint64 statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+ChildRun runInChild(const std::function<bool()> &work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5"); // the peak starts again from the present resident size
+        clear.close();
+        const qint64 before = statusKiB("VmRSS:");
+        const bool succeeded = work();
+        const qint64 report[2] = {succeeded ? 1 : 0, statusKiB("VmHWM:") - before};
+        const bool written = ::write(channel[1], report, sizeof report) == ssize_t(sizeof report);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    ChildRun run;
+    qint64 report[2] = {0, -1};
+    const bool read = child > 0 && ::read(channel[0], report, sizeof report) == ssize_t(sizeof report);
+    ::close(channel[0]);
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child)
+        run.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0 && read;
+    run.succeeded = run.exited && report[0] == 1;
+    run.peakGrowthKiB = run.exited ? report[1] : -1;
+    return run;
+}
+
+namespace
+{
+
+// The GIF LZW encoder: a code for the longest string already in the table, then the string and its next byte
+// added, the code width growing with the table; once it holds 4096 codes it is kept as it is.
+QByteArray lzw(const QByteArray &indices, int minimumSize)
+{
+    const int clear = 1 << minimumSize;
+    std::vector<int> table(size_t(4096) * 256, -1); // (prefix code, next byte) -> code
+    LsbBitWriter bits;
+    int size = minimumSize + 1, next = clear + 2;
+    bits.put(clear, size);
+    int prefix = -1;
+    for (const char c : indices) {
+        const int byte = uchar(c);
+        if (prefix < 0) {
+            prefix = byte;
+            continue;
+        }
+        const int known = table[size_t(prefix) * 256 + size_t(byte)];
+        if (known >= 0) {
+            prefix = known;
+            continue;
+        }
+        bits.put(prefix, size);
+        if (next < 4096) {
+            table[size_t(prefix) * 256 + size_t(byte)] = next;
+            if (next++ == (1 << size) && size < 12)
+                ++size;
+        }
+        prefix = byte;
+    }
+    if (prefix >= 0)
+        bits.put(prefix, size);
+    bits.put(clear + 1, size);
+    return bits.finish();
+}
+
+} // namespace
+
+QByteArray gifBytes(const GifSpec &spec)
+{
+    QByteArray out("GIF89a");
+    putWord(out, spec.screen.width());
+    putWord(out, spec.screen.height());
+    int depth = 1;
+    while ((2 << (depth - 1)) < spec.palette.size())
+        ++depth;
+    out.append(char(0x80 | (depth - 1))).append(char(spec.background)).append('\0');
+    for (int i = 0; i < (2 << (depth - 1)); ++i) {
+        const QRgb colour = spec.palette.value(i);
+        out.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
+    }
+    if (spec.transparent >= 0)
+        out.append(QByteArray("\x21\xF9\x04\x01\x00\x00", 6)).append(char(spec.transparent)).append('\0');
+    out.append(',');
+    putWord(out, spec.frame.x());
+    putWord(out, spec.frame.y());
+    putWord(out, spec.frame.width());
+    putWord(out, spec.frame.height());
+    out.append(char(spec.interlaced ? 0x40 : 0));
+    // An interlaced frame stores its rows in four passes: every eighth from 0, every eighth from 4, every fourth
+    // from 2, every second from 1.
+    QByteArray stored;
+    const int w = spec.frame.width();
+    for (const auto &[start, step] : spec.interlaced ? QList<std::pair<int, int>>{{0, 8}, {4, 8}, {2, 4}, {1, 2}}
+                                                     : QList<std::pair<int, int>>{{0, 1}})
+        for (int y = start; y < spec.frame.height(); y += step)
+            stored.append(spec.indices.mid(qsizetype(y) * w, w));
+    const int minimumSize = qMax(2, depth);
+    out.append(char(minimumSize));
+    const QByteArray data = lzw(stored, minimumSize);
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        out.append(char(block.size())).append(block);
+    }
+    return out.append('\0').append(';');
 }

@@ -4,8 +4,12 @@
 #include <QByteArray>
 #include <QColor>
 #include <QList>
+#include <QRect>
+#include <QRgb>
 #include <QSize>
 #include <QString>
+
+#include <functional>
 
 /// Writes a picture of the given size to a host path, in the format its ending names (jpg, gif, bmp, png).
 /// Returns whether it was written.
@@ -34,3 +38,46 @@ bool makeFifo(const QString &hostPath);
 /// Turns the file at a host path into one a show may meet in place of a picture: "text", "empty", "fifo",
 /// "deleted", "png inside" or "huge claim" (a JPEG header claiming 30000 x 30000). Returns whether it was made.
 bool makeUnloadable(const QString &kind, const QString &hostPath);
+
+/// What a JPEG written by writeJpeg holds.
+struct JpegSpec {
+    QSize size;
+    int components = 3; ///< 1 grey, 3 YCbCr (4:2:0), 4 CMYK (with Adobe's marker)
+    bool progressive = false;
+    int quality = 90;
+    QByteArray iccProfile = {}; ///< embedded as libjpeg writes it, in chunks of at most 65519 bytes
+};
+
+/// Writes a JPEG through libjpeg, one row at a time from row(y, bytes), each row size.width() x components bytes
+/// (grey; red, green, blue; or C, M, Y, K): pictures of any size without holding them whole. Returns whether it
+/// was written.
+bool writeJpeg(const QString &hostPath, const JpegSpec &spec, const std::function<void(int y, uchar *row)> &row);
+
+/// A JPEG of a few hundred bytes that claims a frame of `claimed` with `components` components (3 or 4) and holds
+/// one baseline scan of the first component only: libjpeg must keep the coefficients of the whole frame to wait for
+/// the scans of the others, though the file has one scan and no progressive frame.
+[[nodiscard]] QByteArray jpegOneScanOfMany(QSize claimed, int components);
+
+/// What a child process did: whether its work succeeded, and how far its resident memory rose above what it had
+/// at the start (kilobytes, from /proc: VmHWM after the peak was reset, less VmRSS then).
+struct ChildRun {
+    bool exited = false; ///< the child ended by itself (no crash, no signal)
+    bool succeeded = false;
+    qint64 peakGrowthKiB = -1;
+};
+
+/// Runs work in a forked child process and reports its peak memory. The child runs only work, then ends at once.
+[[nodiscard]] ChildRun runInChild(const std::function<bool()> &work);
+
+/// A GIF of our own making, compressed with real LZW codes (growing to 12 bits, the table full and kept).
+struct GifSpec {
+    QSize screen = {}; ///< the logical screen; zero to let the frame decide
+    QRect frame = {}; ///< where the first frame sits
+    QList<QRgb> palette = {}; ///< the global table (2, 4, ... 256 entries)
+    QByteArray indices = {}; ///< the frame's pixels, its rows top first
+    bool interlaced = false;
+    int transparent = -1;
+    int background = 0;
+};
+
+[[nodiscard]] QByteArray gifBytes(const GifSpec &spec);

@@ -23,8 +23,10 @@ public:
         if (unset("QT_QPA_PLATFORM"))
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         if (unset("XDG_RUNTIME_DIR")) {
-            std::string pattern = (unset("TMPDIR") ? std::string("/tmp") : std::string(std::getenv("TMPDIR")))
-                + "/zel-test-runtime-XXXXXX";
+            const char *temporary = std::getenv("TMPDIR");
+            if (temporary == nullptr || *temporary == '\0')
+                temporary = "/tmp";
+            std::string pattern = std::string(temporary) + "/zel-test-runtime-XXXXXX";
             if (::mkdtemp(pattern.data()) != nullptr) { // made with mode 0700, as a run-time folder must be
                 runtimeFolder = pattern;
                 ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);

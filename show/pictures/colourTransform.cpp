@@ -1,0 +1,212 @@
+// Colour transforms through Little CMS, made once per pair of profiles and shared by the decode workers.
+#include "colourTransform.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QImage>
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace pictures
+{
+
+namespace
+{
+
+cmsUInt32Number lcmsType(PixelLayout layout)
+{
+    switch (layout) {
+    case PixelLayout::Bgrx:
+        return TYPE_BGRA_8;
+    case PixelLayout::Bgr:
+        return TYPE_BGR_8;
+    case PixelLayout::Grey:
+        return TYPE_GRAY_8;
+    case PixelLayout::Cmyk:
+        return TYPE_CMYK_8;
+    case PixelLayout::InvertedCmyk:
+        return TYPE_CMYK_8_REV;
+    }
+    return TYPE_BGRA_8;
+}
+
+cmsColorSpaceSignature colourSpaceOf(PixelLayout layout)
+{
+    switch (layout) {
+    case PixelLayout::Grey:
+        return cmsSigGrayData;
+    case PixelLayout::Cmyk:
+    case PixelLayout::InvertedCmyk:
+        return cmsSigCmykData;
+    case PixelLayout::Bgrx:
+    case PixelLayout::Bgr:
+        break;
+    }
+    return cmsSigRgbData;
+}
+
+// Closes a profile when it goes out of scope.
+struct Profile {
+    cmsHPROFILE handle = nullptr;
+    ~Profile()
+    {
+        if (handle)
+            cmsCloseProfile(handle);
+    }
+};
+
+// An untagged picture's colours: sRGB, its grey the sRGB tone curve.
+cmsHPROFILE standardProfile(PixelLayout layout)
+{
+    if (layout == PixelLayout::Grey) {
+        const cmsFloat64Number parameters[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+        cmsToneCurve *curve = cmsBuildParametricToneCurve(nullptr, 4, parameters);
+        cmsHPROFILE grey = curve ? cmsCreateGrayProfile(cmsD50_xyY(), curve) : nullptr;
+        if (curve)
+            cmsFreeToneCurve(curve);
+        return grey;
+    }
+    return colourSpaceOf(layout) == cmsSigRgbData ? cmsCreate_sRGBProfile() : nullptr;
+}
+
+// A profile the picture's pixels can go through: readable, of their colour space, and of a class that describes a
+// device or a colour space (not a link between two).
+cmsHPROFILE openProfile(QByteArrayView bytes, cmsColorSpaceSignature space)
+{
+    if (bytes.isEmpty() || bytes.size() > largestProfile)
+        return nullptr;
+    cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
+    if (!profile)
+        return nullptr;
+    const cmsProfileClassSignature kind = cmsGetDeviceClass(profile);
+    const bool usable = cmsGetColorSpace(profile) == space
+        && (kind == cmsSigInputClass || kind == cmsSigDisplayClass || kind == cmsSigOutputClass
+            || kind == cmsSigColorSpaceClass);
+    if (!usable) {
+        cmsCloseProfile(profile);
+        return nullptr;
+    }
+    return profile;
+}
+
+// The transforms made so far, by their pair of profiles. A show meets few profiles; a hostile folder of many is
+// held to a few dozen by starting afresh.
+struct Cache {
+    std::mutex mutex;
+    QHash<QByteArray, std::shared_ptr<const ColourTransform>> transforms;
+};
+
+Cache &cache()
+{
+    static Cache made;
+    return made;
+}
+
+constexpr qsizetype mostCached = 32;
+
+QByteArray keyOf(QByteArrayView pictureProfile, PixelLayout input, QByteArrayView displayProfile)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(pictureProfile);
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(displayProfile);
+    return hash.result() + char(int(input));
+}
+
+} // namespace
+
+ColourTransform::ColourTransform(void *transform, PixelLayout input)
+    : handle(transform)
+    , layout(input)
+{
+}
+
+ColourTransform::~ColourTransform()
+{
+    cmsDeleteTransform(static_cast<cmsHTRANSFORM>(handle));
+}
+
+std::shared_ptr<const ColourTransform> ColourTransform::between(
+    QByteArrayView pictureProfile, PixelLayout input, QByteArrayView displayProfile)
+{
+    const bool rgb = colourSpaceOf(input) == cmsSigRgbData;
+    if (pictureProfile.isEmpty() && (displayProfile.isEmpty() || !rgb))
+        return nullptr; // untagged: shown as it is
+    const QByteArray key = keyOf(pictureProfile, input, displayProfile);
+    Cache &made = cache();
+    {
+        const std::lock_guard lock(made.mutex);
+        const auto found = made.transforms.constFind(key);
+        if (found != made.transforms.constEnd())
+            return *found;
+    }
+    Profile source{
+        pictureProfile.isEmpty() ? standardProfile(input) : openProfile(pictureProfile, colourSpaceOf(input))};
+    Profile target{displayProfile.isEmpty() ? cmsCreate_sRGBProfile() : openProfile(displayProfile, cmsSigRgbData)};
+    if (!target.handle && !displayProfile.isEmpty())
+        target.handle = cmsCreate_sRGBProfile(); // a damaged display profile: sRGB, as if none were published
+    std::shared_ptr<const ColourTransform> transform;
+    if (source.handle && target.handle) {
+        // No one-pixel cache: the workers share the transform.
+        cmsHTRANSFORM created = cmsCreateTransform(
+            source.handle, lcmsType(input), target.handle, TYPE_BGRA_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+        if (created)
+            transform.reset(new ColourTransform(created, input));
+    }
+    const std::lock_guard lock(made.mutex);
+    if (made.transforms.size() >= mostCached)
+        made.transforms.clear();
+    made.transforms.insert(key, transform); // a failure too, so a damaged profile is read once
+    return transform;
+}
+
+void ColourTransform::convert(const uchar *in, uchar *out, qsizetype count) const
+{
+    constexpr qsizetype chunk = 1 << 20; // Little CMS counts pixels in 32 bits
+    const cmsUInt32Number type = lcmsType(layout);
+    const qsizetype inBytes = T_BYTES(type) * (T_CHANNELS(type) + T_EXTRA(type));
+    for (qsizetype done = 0; done < count; done += chunk) {
+        const qsizetype now = std::min(chunk, count - done);
+        cmsDoTransform(static_cast<cmsHTRANSFORM>(handle), in + done * inBytes, out + done * 4, cmsUInt32Number(now));
+    }
+    // Little CMS leaves the fourth byte alone.
+    for (qsizetype i = 0; i < count; ++i)
+        out[i * 4 + 3] = layout == PixelLayout::Bgrx ? in[i * 4 + 3] : 255;
+}
+
+void ColourTransform::convertImage(QImage &image) const
+{
+    if (image.depth() != 32 || image.isNull())
+        return;
+    if (layout == PixelLayout::Grey) {
+        // A grey picture decoded as RGB holds one value three times: one table of the 256 greys converts it.
+        uchar greys[256];
+        for (int i = 0; i < 256; ++i)
+            greys[i] = uchar(i);
+        uchar table[256 * 4];
+        convert(greys, table, 256);
+        for (int y = 0; y < image.height(); ++y) {
+            uchar *row = image.scanLine(y);
+            for (int x = 0; x < image.width(); ++x, row += 4)
+                std::memcpy(row, table + size_t(row[1]) * 4, 3);
+        }
+        return;
+    }
+    if (layout != PixelLayout::Bgrx)
+        return;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar *row = image.scanLine(y);
+        convert(row, row, image.width());
+    }
+}
+
+PixelLayout ColourTransform::input() const
+{
+    return layout;
+}
+
+} // namespace pictures

@@ -1,0 +1,60 @@
+// Colour management of decoded pictures: from the profile a picture carries (or sRGB) to the display's (or sRGB),
+// through Little CMS, on the decode workers.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <memory>
+
+class QImage;
+
+namespace pictures
+{
+
+/// How the pixels given to a transform are laid out, eight bits a channel.
+enum class PixelLayout {
+    Bgrx, ///< QImage::Format_RGB32 in memory: blue, green, red, unused
+    Bgr,
+    Grey,
+    Cmyk,
+    InvertedCmyk, ///< as Adobe's encoders write CMYK and YCCK JPEGs: 255 is no ink
+};
+
+/// Profiles larger than this are not read: real ones are a few hundred kilobytes at most.
+constexpr qsizetype largestProfile = 4 * 1024 * 1024;
+
+/// A conversion from a picture's colours to the display's, output as Bgrx. Safe to use from several threads at once.
+class ColourTransform
+{
+public:
+    ~ColourTransform();
+    ColourTransform(const ColourTransform &) = delete;
+    ColourTransform &operator=(const ColourTransform &) = delete;
+
+    /// The transform from pictureProfile (ICC bytes; empty for an untagged picture, which is sRGB) for pixels laid
+    /// out as input, to displayProfile (empty: sRGB). Nothing where nothing needs converting (an untagged RGB picture
+    /// for an sRGB display) or where a profile is damaged, hostile, too large or does not fit the pixels: the
+    /// picture is then shown as untagged. Transforms are kept per pair of profiles, so a show of one camera's
+    /// pictures makes one.
+    [[nodiscard]] static std::shared_ptr<const ColourTransform> between(
+        QByteArrayView pictureProfile, PixelLayout input, QByteArrayView displayProfile = {});
+
+    /// Converts count pixels from in to out (four bytes a pixel, Bgrx, the fourth set to 255, or for a Bgrx input
+    /// kept as it was). In and out may be the same memory for a Bgrx input.
+    void convert(const uchar *in, uchar *out, qsizetype count) const;
+
+    /// Converts an image of Format_RGB32 (or ARGB32) in place, its alpha kept: for a Bgrx transform each pixel, for a
+    /// Grey one the grey each pixel holds (its three channels alike). Other transforms leave it as it is.
+    void convertImage(QImage &image) const;
+
+    [[nodiscard]] PixelLayout input() const;
+
+private:
+    ColourTransform(void *transform, PixelLayout input);
+
+    void *handle; ///< the Little CMS transform
+    PixelLayout layout;
+};
+
+} // namespace pictures

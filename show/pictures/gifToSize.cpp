@@ -1,0 +1,292 @@
+// GIF pictures decoded row by row into the row shrinker: the first frame's LZW codes turned into rows of the
+// logical screen, the background around them, as they come.
+#include "gifToSize.h"
+
+#include "ByteStream.h"
+#include "RowShrinker.h"
+#include "pictureLimits.h"
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace pictures
+{
+
+namespace
+{
+
+struct Frame {
+    QRect area; ///< on the logical screen
+    bool interlaced = false;
+    int transparent = -1; ///< the transparent index, or -1
+};
+
+// The data sub-blocks of the frame as one stream of bytes, ending at the empty block or the end of the file.
+class SubBlocks
+{
+public:
+    explicit SubBlocks(ByteStream &stream)
+        : in(stream)
+    {
+    }
+    int get()
+    {
+        while (left == 0) {
+            if (ended)
+                return -1;
+            left = in.get();
+            ended = left <= 0;
+            if (ended)
+                return -1;
+        }
+        --left;
+        return in.get();
+    }
+
+private:
+    ByteStream &in;
+    int left = 0;
+    bool ended = false;
+};
+
+bool readTable(ByteStream &in, int flags, Palette &palette)
+{
+    if (!(flags & 0x80))
+        return true;
+    const int entries = 2 << (flags & 0x07);
+    const qint64 bytes = 3 * qint64(entries);
+    if (in.read(reinterpret_cast<char *>(palette.bgr), bytes) != bytes)
+        return false;
+    for (int i = 0; i < entries; ++i) // stored red, green, blue
+        std::swap(palette.bgr[3 * size_t(i)], palette.bgr[3 * size_t(i) + 2]);
+    return true;
+}
+
+// Blocks up to the first frame: a graphic control extension gives its transparent index, others are passed over.
+std::optional<Frame> readUpToFrame(ByteStream &in, Frame frame)
+{
+    for (;;) {
+        const int block = in.get();
+        if (block != 0x21)
+            return block == 0x2C ? std::optional(frame) : std::nullopt;
+        const int label = in.get();
+        SubBlocks data(in);
+        if (label == 0xF9) {
+            const int packed = data.get();
+            data.get(); // the delay, two bytes
+            data.get();
+            const int index = data.get();
+            frame.transparent = (packed >= 0 && (packed & 1)) ? index : -1;
+        }
+        while (data.get() >= 0) { }
+    }
+}
+
+// The screen's rows in order: background rows up to the frame, the frame's rows composited, background after.
+class Compositor
+{
+public:
+    Compositor(QSize screenSize, const Frame &frameInfo, const Palette &colours, uchar background[3], RowShrinker &rows)
+        : screen(screenSize)
+        , frame(frameInfo)
+        , palette(colours)
+        , shrinker(rows)
+        , line(size_t(screenSize.width()) * 3)
+        , plain(size_t(screenSize.width()) * 3)
+    {
+        for (size_t i = 0; i < plain.size(); ++i)
+            plain[i] = background[i % 3];
+        visible = frame.area.intersected(QRect(QPoint(0, 0), screen));
+    }
+
+    /// The frame's row at frameRow (its own coordinates), indices of the frame's width.
+    void frameRow(int frameRow, const uchar *indices)
+    {
+        const int y = frame.area.top() + frameRow;
+        if (y < next || y >= screen.height())
+            return;
+        backgroundUpTo(y);
+        line = plain;
+        for (int x = visible.left(); x <= visible.right(); ++x) {
+            const int index = indices[x - frame.area.left()];
+            uchar *out = line.data() + 3 * size_t(x);
+            if (index == frame.transparent) {
+                out[0] = out[1] = out[2] = 0;
+            } else {
+                const uchar *colour = palette.bgr + 3 * size_t(index);
+                std::copy(colour, colour + 3, out);
+            }
+        }
+        shrinker.addRow(line.data());
+        ++next;
+    }
+
+    void backgroundUpTo(int end)
+    {
+        for (; next < qMin(end, screen.height()); ++next)
+            shrinker.addRow(plain.data());
+    }
+
+    [[nodiscard]] const QRect &visibleArea() const
+    {
+        return visible;
+    }
+
+private:
+    QSize screen;
+    Frame frame;
+    const Palette &palette;
+    RowShrinker &shrinker;
+    std::vector<uchar> line;
+    std::vector<uchar> plain;
+    QRect visible;
+    int next = 0; ///< the next screen row to give
+};
+
+// The row of the frame that the n-th decoded row is, in the four passes of an interlaced frame.
+int interlacedRow(int n, int height)
+{
+    constexpr int starts[4] = {0, 4, 2, 1};
+    constexpr int steps[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        const int rows = starts[pass] < height ? (height - starts[pass] + steps[pass] - 1) / steps[pass] : 0;
+        if (n < rows)
+            return starts[pass] + n * steps[pass];
+        n -= rows;
+    }
+    return -1;
+}
+
+// LZW codes of minimumSize + 1 bits and up to 12, least significant bit first; each pixel goes to pixel().
+template <typename Pixel> bool decodeLzw(SubBlocks &data, int minimumSize, Pixel pixel)
+{
+    if (minimumSize < 1 || minimumSize > 11)
+        return false;
+    const int clear = 1 << minimumSize;
+    std::vector<quint16> prefix(4096);
+    std::vector<uchar> suffix(4096), stack(4097);
+    int size = minimumSize + 1, next = clear + 2, previous = -1, first = 0;
+    quint32 bits = 0;
+    int held = 0;
+    for (;;) {
+        while (held < size) {
+            const int byte = data.get();
+            if (byte < 0)
+                return true; // the data ends without its end code: the frame as far as it goes
+            bits |= quint32(byte) << held;
+            held += 8;
+        }
+        const int code = int(bits & ((1u << size) - 1));
+        bits >>= size;
+        held -= size;
+        if (code == clear) {
+            size = minimumSize + 1;
+            next = clear + 2;
+            previous = -1;
+            continue;
+        }
+        if (code == clear + 1)
+            return true;
+        if (previous < 0) {
+            if (code >= clear)
+                return false;
+            pixel(code);
+            previous = first = code;
+            continue;
+        }
+        int depth = 0;
+        int walk = code;
+        if (code >= next) { // the code being defined: the previous string and its own first byte
+            if (code > next)
+                return false;
+            stack[size_t(depth++)] = uchar(first);
+            walk = previous;
+        }
+        while (walk >= clear) {
+            stack[size_t(depth++)] = suffix[size_t(walk)];
+            walk = prefix[size_t(walk)];
+        }
+        first = walk;
+        stack[size_t(depth++)] = uchar(first);
+        while (depth > 0)
+            pixel(stack[size_t(--depth)]);
+        if (next < 4096) {
+            prefix[size_t(next)] = quint16(previous);
+            suffix[size_t(next)] = uchar(first);
+            if (++next == (1 << size) && size < 12)
+                ++size;
+        }
+        previous = code;
+    }
+}
+
+} // namespace
+
+QImage decodeGifToSize(QIODevice &device, QSize target)
+{
+    ByteStream in(device);
+    if (!in.skip(6))
+        return {};
+    const auto screenWidth = in.littleEndian(2);
+    const auto screenHeight = in.littleEndian(2);
+    const int flags = in.get();
+    const int backgroundIndex = in.get();
+    Palette global;
+    if (in.get() < 0 || !screenWidth || !screenHeight || !readTable(in, flags, global))
+        return {};
+    std::optional<Frame> frame = readUpToFrame(in, Frame{});
+    const auto left = in.littleEndian(2), top = in.littleEndian(2), width = in.littleEndian(2);
+    const auto height = in.littleEndian(2);
+    const int frameFlags = in.get();
+    Palette local = global;
+    if (!frame || frameFlags < 0 || !readTable(in, frameFlags, local) || *width == 0 || *height == 0)
+        return {};
+    frame->area = QRect(int(*left), int(*top), int(*width), int(*height));
+    frame->interlaced = frameFlags & 0x40;
+    const QSize screen(*screenWidth ? int(*screenWidth) : frame->area.right() + 1,
+        *screenHeight ? int(*screenHeight) : frame->area.bottom() + 1);
+    if (target.isEmpty() || target.width() > screen.width() || target.height() > screen.height()
+        || qint64(screen.width()) * screen.height() > pictureLimits::largestPicture)
+        return {};
+    uchar background[3] = {};
+    if (frame->transparent < 0 && (flags & 0x80))
+        std::copy_n(global.bgr + 3 * size_t(backgroundIndex), 3, background);
+    RowShrinker shrinker(screen, target);
+    Compositor compositor(screen, *frame, local, background, shrinker);
+    const QRect visible = compositor.visibleArea();
+    const int minimumSize = in.get();
+    SubBlocks data(in);
+    // Rows of the frame's width; an interlaced frame keeps the rows that can show until the last pass.
+    const int frameWidth = frame->area.width();
+    const int keptRows = qMax(1, frame->interlaced ? visible.bottom() + 1 - frame->area.top() : 1);
+    // calloc: a large block comes as fresh zero pages, so rows the data never reach cost no memory.
+    const std::unique_ptr<uchar, decltype(&std::free)> kept(
+        static_cast<uchar *>(std::calloc(size_t(frameWidth) * size_t(keptRows), 1)), &std::free);
+    uchar *rows = kept.get();
+    if (!rows)
+        return {};
+    qint64 decoded = 0;
+    const qint64 total = qint64(frameWidth) * frame->area.height();
+    const bool read = decodeLzw(data, minimumSize, [&](int index) {
+        if (decoded >= total)
+            return;
+        const int row = int(decoded / frameWidth);
+        const int y = frame->interlaced ? interlacedRow(row, frame->area.height()) : 0;
+        if (y < keptRows)
+            rows[size_t(y) * size_t(frameWidth) + size_t(decoded % frameWidth)] = uchar(index);
+        if (++decoded % frameWidth == 0 && !frame->interlaced)
+            compositor.frameRow(row, rows);
+    });
+    if (!read)
+        return {};
+    if (frame->interlaced)
+        for (int y = 0; y < keptRows; ++y)
+            compositor.frameRow(y, rows + size_t(y) * size_t(frameWidth));
+    compositor.backgroundUpTo(screen.height());
+    return shrinker.takeImage();
+}
+
+} // namespace pictures
