@@ -50,7 +50,7 @@ platform::FileSystem realFileSystem(platform::SettingsStore &settings)
 struct RealServices {
     platform::SettingsStore settings{platform::SettingsStore::defaultFolder()};
     platform::FileSystem fileSystem = realFileSystem(settings);
-    platform::InstanceLock instanceLock{platform::InstanceLock::defaultName()};
+    platform::InstanceLock instanceLock{platform::InstanceLock::defaultName(platform::SettingsStore::defaultFolder())};
     platform::QtMessageBoxes messageBoxes;
     platform::MousePointer mousePointer;
     platform::Yield yield;
@@ -83,11 +83,15 @@ int main(int argc, char *argv[])
         given.append(QString::fromLocal8Bit(argv[i]));
     if (startup::asksOnlyForAnswer(given))
         return tell(startup::parseCommandLine(given, QDir::currentPath()));
+    startup::endFatalErrorsInOneLine();
     QApplication app(argc, argv);
     startup::setUpApplication();
     const startup::CommandLine line = startup::parseCommandLine(QApplication::arguments(), QDir::currentPath());
     if (line.action != startup::CommandLine::Action::Run)
         return tell(line);
+    platform::SessionEnd sessionEnd; // from here on a signal ends the program, whatever holds it up
+    if (const QString problem = startup::keepThreads(); !problem.isEmpty())
+        startup::cannotStart(problem, sessionEnd); // before anything is taken, the instance lock included
     RealServices real;
     // A later start that asks for a folder or a show hands them to the running instance, which comes forward; a
     // plain one is refused by the control window's load, with its message.
@@ -101,7 +105,6 @@ int main(int argc, char *argv[])
     bool controlWindowLoaded = false;
     // A signal or the session's end unloads the control window as Exit does; before it is loaded nothing is the
     // user's yet, and the program just ends.
-    platform::SessionEnd sessionEnd;
     QObject::connect(&sessionEnd, &platform::SessionEnd::endRequested, &app, [&] {
         if (controlWindowLoaded)
             controlWindow->cmdEnd_Click();

@@ -251,6 +251,8 @@ private slots:
     void saveThatFailsLeavesTheOldFile();
     void saveKeepsTheUsersLines_data();
     void saveKeepsTheUsersLines();
+    void largeFileLoadsAndSaves_data();
+    void largeFileLoadsAndSaves();
     void saveKeepsTheFileMode_data();
     void saveKeepsTheFileMode();
     void readOnlyFileIsLeftAlone_data();
@@ -487,6 +489,14 @@ void tst_settings::storeNamesIgnoreCase_data()
         << QStringLiteral("Path") << QStringLiteral("C:\\yes");
     QTest::newRow("missing key") << QByteArray("[StartUp]\nPath=C:\\x\n") << QStringLiteral("StartUp")
                                  << QStringLiteral("Interval") << QString();
+    QTest::newRow("second section of the name")
+        << QByteArray("[StartUp]\nk=1\n[startup]\nPath=C:\\x\n") << QStringLiteral("StartUp") << QStringLiteral("Path")
+        << QStringLiteral("C:\\x");
+    QTest::newRow("keys apart only by stray bytes")
+        << QByteArray("[StartUp]\nP\xff=a\nP\xfe=b\n") << QStringLiteral("StartUp") << platform::decodeHostName("p\xfe")
+        << QStringLiteral("b");
+    QTest::newRow("Kelvin sign folds to k") << QByteArray("[StartUp]\n\xe2\x84\xaa=1\n") << QStringLiteral("StartUp")
+                                            << QStringLiteral("k") << QStringLiteral("1");
 }
 
 void tst_settings::storeNamesIgnoreCase()
@@ -1101,6 +1111,41 @@ void tst_settings::saveKeepsTheUsersLines()
         text("; my slideshow\n[StartUp]\n# where the pictures are\nPath=D:\\pics\nInterval=0.25\nRemember=1\n"
              "Random=0\nSFileName=1\nSNumber=0\nsHelp=1\nsSubDir=1\nMine=keep\n\n[Other]\nk=v\n"));
     QCOMPARE(shown(*f.load()), describe({QStringLiteral("D:\\pics"), QStringLiteral("0.25"), 1, 0, 1, 0, 1, 1}));
+}
+
+void tst_settings::largeFileLoadsAndSaves_data()
+{
+    QTest::addColumn<QByteArray>("filler");
+    QTest::newRow("entries of the program's section") << QByteArray("k=1\n");
+    QTest::newRow("sections of another name") << QByteArray("[s]\n");
+    QTest::newRow("comments") << QByteArray(";  \n");
+}
+
+// A file of the largest size the store reads, a quarter of a million short lines with the program's values after
+// them, loads and saves as a small one does: the values come back, and the save keeps every other line.
+void tst_settings::largeFileLoadsAndSaves()
+{
+    QFETCH(QByteArray, filler);
+    const QByteArray values = "[startup]\nPATH=D:\\pics\nInterval=9\nRemember=1\nRandom=0\nSFileName=1\nSNumber=0\n"
+                              "sHelp=1\nsSubDir=0\n";
+    constexpr int lines = 262'000;
+    QByteArray text = "[StartUp]\n" + filler.repeated(lines - 1 - values.count('\n')) + values;
+    QCOMPARE(text.count('\n'), lines);
+    QVERIFY(text.size() <= 1024 * 1024);
+    Fixture f;
+    f.store(text);
+
+    auto w = f.load();
+    QCOMPARE(shown(*w), describe({QStringLiteral("D:\\pics"), QStringLiteral("9"), 1, 0, 1, 0, 1, 0}));
+    w->Text1->setText(QStringLiteral("0.25"));
+    w->cmdSave_Click();
+    QVERIFY(f.t.messageBoxes.messages.isEmpty());
+    text.replace("PATH=D:\\pics\nInterval=9\n", "Path=D:\\pics\nInterval=0.25\n");
+    QVERIFY(f.stored() == text);
+    QCOMPARE(shown(*f.load()), describe({QStringLiteral("D:\\pics"), QStringLiteral("0.25"), 1, 0, 1, 0, 1, 0}));
+    qInfo("%d lines, %lld bytes: the values after them restored; saved with every other line as it was",
+        lines,
+        qlonglong(text.size()));
 }
 
 void tst_settings::saveKeepsTheFileMode_data()

@@ -1,6 +1,8 @@
-// The settings file and the instance lock when the program is killed at any moment.
+// The settings file and the instance lock when the program is killed at any moment, the lock's one holder however
+// the session spells its folders, and SIGTERM's end of a program held up.
 #include "control/startupSettings.h"
 #include "platform/session/InstanceLock.h"
+#include "platform/session/SessionEnd.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/settings/iniText.h"
 
@@ -80,6 +82,10 @@ private slots:
     void killedDuringSavesKeepsOldOrNew();
     void killedDuringSavesKeepsAllKeysOfOneSave();
     void staleInstanceLockIsTakenOver();
+    void lockNameFollowsTheSettingsFolder_data();
+    void lockNameFollowsTheSettingsFolder();
+    void sameInstantStartsTakeOneLock();
+    void signalEndsAProgramHeldUp();
 };
 
 void tst_settingsCrash::killedDuringSavesKeepsOldOrNew()
@@ -290,6 +296,167 @@ void tst_settingsCrash::staleInstanceLockIsTakenOver()
     platform::InstanceLock afterRelease(path);
     QVERIFY(!afterRelease.previousInstanceRunning()); // a released lock is free for the next start
     qInfo("the lock of the killed instance was taken over; the next start runs");
+}
+
+namespace
+{
+
+/// Sets or (with a null value) unsets an environment variable, and puts it back as it was when it goes.
+class Environment
+{
+public:
+    Environment(const char *variableName, const QByteArray &value)
+        : name(variableName)
+        , previous(qgetenv(variableName))
+        , wasSet(qEnvironmentVariableIsSet(variableName))
+    {
+        set(value);
+    }
+    ~Environment()
+    {
+        set(wasSet ? previous : QByteArray());
+    }
+    Environment(const Environment &) = delete;
+    Environment &operator=(const Environment &) = delete;
+
+private:
+    void set(const QByteArray &value)
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+
+    const char *name;
+    QByteArray previous;
+    bool wasSet;
+};
+
+/// The lock's name as the program makes it, under the given runtime and settings folders (null: unset).
+QString programLockName(const QByteArray &runtime, const QByteArray &config)
+{
+    const Environment runtimeFolder("XDG_RUNTIME_DIR", runtime);
+    const Environment configFolder("XDG_CONFIG_HOME", config);
+    return platform::InstanceLock::defaultName(platform::SettingsStore::defaultFolder());
+}
+
+/// A folder "config" and a link "link" to it, in a temporary folder.
+struct Folders {
+    Folders()
+    {
+        QDir(root.path()).mkdir(QStringLiteral("config"));
+        QDir(root.path()).mkdir(QStringLiteral("other"));
+        QFile::link(root.filePath(QStringLiteral("config")), root.filePath(QStringLiteral("link")));
+    }
+    [[nodiscard]] QByteArray path(const QString &relative) const
+    {
+        return QFile::encodeName(root.path() + u'/' + relative);
+    }
+    QTemporaryDir root;
+};
+
+} // namespace
+
+// One instance per user and settings file: the lock is named from the user and the settings folder as the file
+// system knows it, never from how the session spells its folders.
+void tst_settingsCrash::lockNameFollowsTheSettingsFolder_data()
+{
+    QTest::addColumn<QByteArray>("runtime"); // the runtime folder's spelling; null: unset
+    QTest::addColumn<QString>("config"); // the settings folder's spelling
+    QTest::addColumn<QString>("reference"); // the same folder plainly spelled
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("runtime /x/run") << QByteArray("/x/run") << "config"
+                                    << "config" << true;
+    QTest::newRow("runtime /x/run/") << QByteArray("/x/run/") << "config/"
+                                     << "config" << true;
+    QTest::newRow("runtime unset") << QByteArray() << "./config"
+                                   << "config" << true;
+    QTest::newRow("through a link") << QByteArray("/x/run") << "link"
+                                    << "config" << true;
+    QTest::newRow("through ..") << QByteArray("/x/run") << "other/../config"
+                                << "config" << true;
+    QTest::newRow("not made yet") << QByteArray("/x/run") << "config//notYet/"
+                                  << "config/notYet" << true;
+    QTest::newRow("not made yet, through a link") << QByteArray() << "link/notYet"
+                                                  << "config/notYet" << true;
+    QTest::newRow("another folder") << QByteArray("/x/run") << "other"
+                                    << "config" << false;
+}
+
+void tst_settingsCrash::lockNameFollowsTheSettingsFolder()
+{
+    QFETCH(QByteArray, runtime);
+    QFETCH(QString, config);
+    QFETCH(QString, reference);
+    QFETCH(bool, same);
+    const Folders folders;
+    const QString name = programLockName(runtime, folders.path(config));
+    const QString plain = platform::InstanceLock::nameFor(::getuid(), QFile::decodeName(folders.path(reference)));
+    QCOMPARE(name == plain, same);
+    QVERIFY(platform::InstanceLock::nameFor(::getuid() + 1, QFile::decodeName(folders.path(reference))) != plain);
+}
+
+// Starts at one instant with three spellings of the runtime and settings folders: exactly one takes the lock.
+void tst_settingsCrash::sameInstantStartsTakeOneLock()
+{
+    const Folders folders;
+    const QList<std::pair<QByteArray, QByteArray>> spellings{{"/x/run", folders.path(QStringLiteral("config"))},
+        {"/x/run/", folders.path(QStringLiteral("config/"))},
+        {QByteArray(), folders.path(QStringLiteral("link"))}};
+    constexpr int rounds = 40;
+    for (int round = 0; round < rounds; ++round) {
+        int go[2];
+        int answers[2];
+        QVERIFY(::pipe(go) == 0 && ::pipe(answers) == 0);
+        QList<pid_t> starts;
+        for (const auto &[runtime, config] : spellings) {
+            starts.append(spawn([&] {
+                ::close(go[1]);
+                platform::InstanceLock lock(programLockName(runtime, config));
+                char never = 0;
+                (void)::read(go[0], &never, 1); // the end of the pipe, for every start at once
+                const char took = lock.previousInstanceRunning() ? 'n' : 'y';
+                if (::write(answers[1], &took, 1) != 1)
+                    ::_exit(1);
+                for (;;)
+                    ::pause();
+            }));
+        }
+        ::close(go[0]);
+        ::close(answers[1]);
+        ::close(go[1]);
+        QByteArray took;
+        char answer = 0;
+        while (took.size() < spellings.size() && ::read(answers[0], &answer, 1) == 1)
+            took += answer;
+        ::close(answers[0]);
+        for (const pid_t start : starts)
+            QVERIFY(killAndReap(start));
+        QCOMPARE(took.size(), spellings.size());
+        QVERIFY2(
+            took.count('y') == 1, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromLatin1(took))));
+    }
+    qInfo("%d rounds of three same-instant starts with /x/run, /x/run/ and no runtime folder: one lock each time",
+        rounds);
+}
+
+// A program held up where its event loop cannot run (in the window system's drawing, say) still ends at SIGTERM,
+// unsaved, by that signal.
+void tst_settingsCrash::signalEndsAProgramHeldUp()
+{
+    const pid_t child = spawn([] {
+        platform::SessionEnd sessionEnd;
+        ::raise(SIGTERM);
+        for (int second = 0; second < 30; ++second)
+            ::sleep(1); // the event loop never runs again
+    });
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM, qPrintable(QString::number(status)));
+    qInfo("a program whose event loop could not run ended at SIGTERM all the same");
 }
 
 QTEST_GUILESS_MAIN(tst_settingsCrash)

@@ -3,7 +3,9 @@
 #include "InstanceLock.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -40,6 +42,24 @@ Address addressOf(const QString &name)
     return a;
 }
 
+// The folder's path with its links and its "." and ".." resolved as far as it exists, the rest cleaned: every
+// spelling of one folder gives one path, whether the folder has been made yet or not.
+QString canonicalFolder(const QString &folder)
+{
+    QString existing = QDir::cleanPath(QDir(folder).absolutePath());
+    QString rest;
+    for (;;) {
+        const QString canonical = QFileInfo(existing).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return QDir::cleanPath(canonical + rest);
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash <= 0)
+            return QDir::cleanPath(existing + rest);
+        rest.prepend(existing.sliced(slash));
+        existing.truncate(slash);
+    }
+}
+
 // A request is "open" or "start", a line break, then the folder's bytes; a connection that sends nothing asks only
 // for the window to come forward. Anything longer than a path can be is dropped.
 const QByteArray openRequest = QByteArrayLiteral("open\n");
@@ -58,11 +78,17 @@ InstanceLock::~InstanceLock()
     release();
 }
 
-QString InstanceLock::defaultName()
+QString InstanceLock::defaultName(const QString &settingsFolder)
 {
-    // Per user, not per session or display: every login of a user has the same runtime folder. Naming the folder
-    // too keeps apart runs that were given a private one (a test's), as a lock file inside it did.
-    return QStringLiteral("ZelViredIdo-%1%2").arg(::getuid()).arg(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    return nameFor(::getuid(), settingsFolder);
+}
+
+QString InstanceLock::nameFor(uid_t user, const QString &settingsFolder)
+{
+    // Per user, not per session or display: every login of a user shares one settings file. The folder is named as
+    // the file system knows it, never as an environment variable spells it, and it keeps apart the runs that were
+    // given a settings folder of their own (a test's).
+    return QStringLiteral("ZelViredIdo-%1-%2").arg(user).arg(canonicalFolder(settingsFolder));
 }
 
 bool InstanceLock::previousInstanceRunning()

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <sys/types.h>
+
 class QSocketNotifier;
 
 namespace platform
@@ -24,8 +26,12 @@ public:
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
-    /// The program's lock for the user running it and the user's runtime folder.
-    [[nodiscard]] static QString defaultName();
+    /// The program's lock for the user running it and the folder of the settings file: one instance per user and
+    /// settings file, however the folder or the session's runtime folder is spelled.
+    [[nodiscard]] static QString defaultName(const QString &settingsFolder);
+    /// The lock of a user and a settings folder; every spelling of one folder (links, "..", a trailing slash, a
+    /// folder not made yet) gives one name.
+    [[nodiscard]] static QString nameFor(uid_t user, const QString &settingsFolder);
 
     /// True when another running instance holds the lock; otherwise this instance takes it. When the system gives no
     /// socket at all (out of descriptors), nothing can be told and the answer is false.

@@ -11,7 +11,9 @@ namespace platform
 /// Turns every way the system or the desktop session ends the program into one signal on the event loop:
 /// SIGTERM, SIGHUP and SIGINT, the session manager's request to commit data, and a quit of the application. A
 /// signal handler only writes a byte into a pipe (all it may safely do) and the loop reads it there, so an end never
-/// cuts into running code, and a second signal while the program ends changes nothing. One at a time.
+/// cuts into running code, and a second signal while the program ends changes nothing. Where the loop has not ended
+/// the program 2 s after the first signal (held up in the window system, say), the signal ends it unsaved: SIGALRM
+/// is this class's. One at a time.
 class SessionEnd : public QObject
 {
     Q_OBJECT

@@ -34,11 +34,6 @@ QString systemReason(int error = errno)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool sameName(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 // A settings file is small; anything larger, or anything but a plain file (a FIFO would block, a device never end),
 // is no settings file of ours.
 constexpr qint64 largestFile = qint64(1024) * 1024;
@@ -218,15 +213,11 @@ QString SettingsStore::read(const QString &application, const QString &section, 
     const std::optional<QByteArray> bytes = load(QFile::encodeName(filePath(application)));
     if (!bytes)
         return {};
-    for (const IniSection &s : parseIni(*bytes)) {
-        if (!sameName(s.name, section))
-            continue;
-        for (const IniEntry &entry : s.entries) {
-            if (sameName(entry.key, key))
-                return entry.value;
-        }
+    if (*bytes != readText) {
+        readValues = IniValues(*bytes);
+        readText = *bytes;
     }
-    return {};
+    return readValues.value(section, key);
 }
 
 void SettingsStore::write(const QString &application, const QString &section, const QString &key, const QString &value)

@@ -1,14 +1,13 @@
 // The per-user settings store: one INI file per application, read leniently and replaced atomically.
 #pragma once
 
+#include "iniText.h"
+
 #include <QList>
 #include <QString>
 
 namespace platform
 {
-
-struct IniEntry;
-struct IniSection;
 
 /// The per-user store of text settings named application / section / key. Each application is one INI file,
 /// "<folder>/<application>/<application>.ini", that a person can read and annotate. Section and key names match
@@ -46,6 +45,10 @@ public:
 
 private:
     QString folder;
+    // The text last read and its values: the program reads its keys one by one, and a file of a megabyte parsed
+    // whole for each key cost a second. A read that finds other bytes than these reads them afresh.
+    mutable QByteArray readText;
+    mutable IniValues readValues;
 };
 
 } // namespace platform

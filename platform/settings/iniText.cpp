@@ -175,18 +175,66 @@ TextLine takeLine(QByteArrayView &text)
     return line.endsWith('\n') ? TextLine{line.chopped(1), line.last(1)} : TextLine{line, {}};
 }
 
+// Decodes a line into buffer, reusing its memory, and returns it: most lines are plain ASCII, which decodes by
+// widening each byte; only the others take the host name decoding.
+QStringView decodeLine(QByteArrayView bytes, QString &buffer)
+{
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char byte) {
+        return static_cast<unsigned char>(byte) < 0x80;
+    });
+    if (!ascii) {
+        buffer = decodeHostName(bytes);
+        return buffer;
+    }
+    buffer.resize(bytes.size());
+    std::transform(bytes.begin(), bytes.end(), buffer.begin(), [](char byte) {
+        return QLatin1Char(byte);
+    });
+    return buffer;
+}
+
 // Reads the lines of a text in order, calling onLine(const TextLine &, const Line &) for each; what the Line names
-// is valid during the call only.
+// is valid during the call only. One decoding buffer serves every line: a file of a megabyte may hold a quarter of a
+// million of them.
 template <typename OnLine> void readLines(QByteArrayView text, OnLine &&onLine)
 {
     bool inSection = false;
+    QString buffer;
     while (!text.isEmpty()) {
         const TextLine line = takeLine(text);
         // The line as readLine takes it: without its line feed, a carriage return before it included.
-        const QString decoded =
-            decodeHostName(line.end == "\r\n" ? line.content.first(line.content.size() + 1) : line.content);
-        onLine(line, readLine(decoded, inSection));
+        const QByteArrayView bytes = line.end == "\r\n" ? line.content.first(line.content.size() + 1) : line.content;
+        onLine(line, readLine(decodeLine(bytes, buffer), inSection));
     }
+}
+
+// A name folded as a comparison without regard to case folds it, code point by code point, with the stand-in of a
+// stray byte (a lone surrogate) kept as it is, where QString::toCaseFolded would replace it. Without a copy where
+// nothing changes (most names), so valid only while name is.
+QString foldedName(QStringView name)
+{
+    QString folded;
+    bool changed = false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const bool pair = name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(name[i], name[i + 1]) : name[i].unicode();
+        const char32_t fold = QChar::toCaseFolded(code);
+        if (fold != code && !changed) {
+            changed = true;
+            folded.reserve(name.size() + 1);
+            folded.append(name.first(i));
+        }
+        if (changed)
+            folded.append(QStringView(QChar::fromUcs4(fold)));
+        i += pair ? 1 : 0;
+    }
+    return changed ? folded : QString::fromRawData(name.data(), name.size());
+}
+
+// A key that outlives the line it was read from.
+QString own(const QString &folded)
+{
+    return QString(folded.constData(), folded.size());
 }
 
 // One entry per key: a key given twice takes the later value.
@@ -221,6 +269,8 @@ public:
         result += start;
         const qsizetype feed = body.indexOf('\n');
         newLine = feed > 0 && body[feed - 1] == '\r' ? "\r\n" : "\n";
+        for (qsizetype k = 0; k < wanted.size(); ++k)
+            wantedByName.insert(own(foldedName(wanted[k].key)), k);
     }
 
     void take(const TextLine &line, const Line &read)
@@ -233,19 +283,22 @@ public:
         }
         const qsizetype k = read.kind == Line::Kind::Entry && inOurs ? wantedKey(read.name) : -1;
         if (k < 0) {
-            result += line.content;
-            result += line.end;
-        } else if (!placed[k]) {
-            result += encodeHostName(entryLine(wanted[k]));
-            result += line.end;
-            placed[k] = true;
-        } // else a later line of a key already written: one entry per key
+            keep(line);
+        } else {
+            writeKept();
+            if (!placed[k]) {
+                result += encodeHostName(entryLine(wanted[k]));
+                result += line.end;
+                placed[k] = true;
+            } // else a later line of a key already written: one entry per key
+        }
         if (inFirst && (header || read.kind == Line::Kind::Entry))
-            anchor = result.size();
+            anchor = result.size() + kept.size();
     }
 
     QByteArray finish()
     {
+        writeKept();
         const QByteArray missing = missingLines();
         if (anchor < 0) {
             endLastLine();
@@ -264,11 +317,7 @@ public:
 private:
     qsizetype wantedKey(QStringView key) const
     {
-        for (qsizetype k = 0; k < wanted.size(); ++k) {
-            if (sameName(wanted[k].key, key))
-                return k;
-        }
-        return -1;
+        return wantedByName.value(foldedName(key), -1);
     }
 
     QByteArray missingLines() const
@@ -281,6 +330,18 @@ private:
         return lines;
     }
 
+    // Lines kept as they were are written in runs: they stand next to each other in the text.
+    void keep(const TextLine &line)
+    {
+        const char *start = kept.isEmpty() ? line.content.data() : kept.data();
+        kept = QByteArrayView(start, line.content.data() + line.content.size() + line.end.size() - start);
+    }
+    void writeKept()
+    {
+        result += kept;
+        kept = {};
+    }
+
     // Only the old last line can lack a line end; a line after it needs one.
     void endLastLine()
     {
@@ -290,10 +351,12 @@ private:
 
     const QString &section;
     const QList<IniEntry> wanted;
+    QHash<QString, qsizetype> wantedByName; // by case-folded key
     QList<bool> placed;
     qsizetype bodyStart; // the byte-order mark is no line
     QByteArray newLine;
     QByteArray result;
+    QByteArrayView kept; // lines kept as they were, not written yet
     QByteArrayView lastLine; // the content of the last line read
     qsizetype anchor = -1; // where keys not in the text yet go
     bool inOurs = false; // the lines stand in a section of the name
@@ -312,6 +375,32 @@ IniDocument parseIni(QByteArrayView text)
             document.last().entries.append({line.name.toString(), entryValue(line.written)});
     });
     return document;
+}
+
+IniValues::IniValues(QByteArrayView text)
+{
+    QHash<QString, QString> *section = nullptr;
+    readLines(withoutByteOrderMark(text), [&](const TextLine &, const Line &line) {
+        if (line.kind == Line::Kind::OtherHeader) {
+            section = nullptr;
+        } else if (line.kind == Line::Kind::Header) {
+            // The sections of one name read as one.
+            const QString name = foldedName(line.name);
+            auto found = sections.find(name);
+            if (found == sections.end())
+                found = sections.insert(own(name), {});
+            section = &found.value();
+        } else if (line.kind == Line::Kind::Entry && section) {
+            const QString key = foldedName(line.name);
+            if (!section->contains(key))
+                section->insert(own(key), entryValue(line.written));
+        }
+    });
+}
+
+QString IniValues::value(const QString &section, const QString &key) const
+{
+    return sections.value(foldedName(section)).value(foldedName(key));
 }
 
 QByteArray formatIni(const IniDocument &document)

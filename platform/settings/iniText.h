@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -25,6 +26,20 @@ using IniDocument = QList<IniSection>;
 /// lines before the first section) is passed over, and so is a UTF-8 byte-order mark at the start. A value in double
 /// quotes may hold the escapes \\ \" \n \r \t and \xHH.
 [[nodiscard]] IniDocument parseIni(QByteArrayView text);
+
+/// The values of INI text for look-ups by name, read once: for a section and a key, each matched without regard to
+/// case, the value of the key's first entry in the sections of that name, as parseIni would list them.
+class IniValues
+{
+public:
+    IniValues() = default;
+    explicit IniValues(QByteArrayView text);
+    /// Empty when the text holds no such entry.
+    [[nodiscard]] QString value(const QString &section, const QString &key) const;
+
+private:
+    QHash<QString, QHash<QString, QString>> sections; // by case-folded names
+};
 
 /// Writes INI text that parseIni reads back to the same document. Plain values stay plain; a value that would not
 /// survive a plain line (line breaks, control characters, blanks at its ends, a leading quote) is quoted.
