@@ -20,7 +20,7 @@ namespace
 QByteArray settingsText(const QByteArray &shape)
 {
     QByteArray text = "[StartUp]\nPath=C:\\\nInterval=2\n";
-    constexpr qsizetype size = 1024 * 1024;
+    constexpr qsizetype size = qsizetype(1024) * 1024;
     const QByteArray line = shape == "entries" ? "k=1\n" : shape == "sections" ? "[s]\n" : ";  \n";
     while (text.size() + line.size() <= size)
         text += line;

@@ -1131,7 +1131,7 @@ void tst_settings::largeFileLoadsAndSaves()
     constexpr int lines = 262'000;
     QByteArray text = "[StartUp]\n" + filler.repeated(lines - 1 - values.count('\n')) + values;
     QCOMPARE(text.count('\n'), lines);
-    QVERIFY(text.size() <= 1024 * 1024);
+    QVERIFY(text.size() <= qsizetype(1024) * 1024);
     Fixture f;
     f.store(text);
 

@@ -407,11 +407,13 @@ void tst_settingsCrash::sameInstantStartsTakeOneLock()
         {QByteArray(), folders.path(QStringLiteral("link"))}};
     constexpr int rounds = 40;
     for (int round = 0; round < rounds; ++round) {
-        int go[2];
-        int answers[2];
+        int go[2] = {-1, -1};
+        int answers[2] = {-1, -1};
         QVERIFY(::pipe(go) == 0 && ::pipe(answers) == 0);
         QList<pid_t> starts;
-        for (const auto &[runtime, config] : spellings) {
+        for (const auto &spelling : spellings) {
+            const QByteArray &runtime = spelling.first; // named, as a lambda cannot take a structured binding here
+            const QByteArray &config = spelling.second;
             starts.append(spawn([&] {
                 ::close(go[1]);
                 platform::InstanceLock lock(programLockName(runtime, config));

@@ -32,13 +32,13 @@ public:
 class DBusInhibition
 {
 public:
-    /// request: the call asking for the inhibition for a show window; handleSignature: the D-Bus type of the handle
-    /// its answer holds; giveBack: the message that ends the inhibition the handle names; unanswered: runs when it
+    /// requestFor: the call asking for the inhibition for a show window; signature: the D-Bus type of the handle
+    /// its answer holds; giveBackFor: the message that ends the inhibition the handle names; noService: runs when it
     /// was asked for and no service took it (no bus, no service, an error).
-    DBusInhibition(std::function<QDBusMessage(QWindow *showWindow)> request,
-        QString handleSignature,
-        std::function<QDBusMessage(const QVariant &handle)> giveBack,
-        std::function<void()> unanswered = {});
+    DBusInhibition(std::function<QDBusMessage(QWindow *showWindow)> requestFor,
+        QString signature,
+        std::function<QDBusMessage(const QVariant &handle)> giveBackFor,
+        std::function<void()> noService = {});
     ~DBusInhibition();
     DBusInhibition(const DBusInhibition &) = delete;
     DBusInhibition &operator=(const DBusInhibition &) = delete;
