@@ -371,11 +371,12 @@ private slots:
         QTest::newRow("progressive 11000x11000 grey: 242 MB of coefficients") << Maker([] {
             return claimingSize(greyJpeg(QSize(16, 16), true), 11000, 11000);
         }) << Refusal::None << 6;
-        QTest::newRow("progressive 16000x16000 grey in a file of 10 MB: within 64 times its size") << Maker([] {
-            return claimingSize(greyJpeg(QSize(16, 16), true), 16000, 16000).append(QByteArray(10'000'000, '\0'));
+        // 12000x12000 grey needs 288 MB: within the floor and twice a file of 10 MB, not of 7 MB.
+        QTest::newRow("progressive 12000x12000 grey in a file of 10 MB") << Maker([] {
+            return claimingSize(greyJpeg(QSize(16, 16), true), 12000, 12000).append(QByteArray(10'000'000, '\0'));
         }) << Refusal::None << 6;
-        QTest::newRow("progressive 16000x16000 grey in a file of 7 MB") << Maker([] {
-            return claimingSize(greyJpeg(QSize(16, 16), true), 16000, 16000).append(QByteArray(7'000'000, '\0'));
+        QTest::newRow("progressive 12000x12000 grey in a file of 7 MB") << Maker([] {
+            return claimingSize(greyJpeg(QSize(16, 16), true), 12000, 12000).append(QByteArray(7'000'000, '\0'));
         }) << Refusal::CoefficientsOverBudget << 6;
         QTest::newRow("baseline 16000x16000: one scan, no coefficient buffer") << Maker([] {
             return claimingSize(greyJpeg(QSize(16, 16), false), 16000, 16000);
@@ -505,18 +506,18 @@ private slots:
         QCOMPARE(pictures::jpegCoefficientBytes(width, height, components), bytes);
     }
 
-    // The coefficient buffer allowed follows the file's size above a floor, within a share of the memory available.
+    // The coefficient buffer allowed grows with the file's size from a floor, within a share of the memory available.
     void budget_data()
     {
         QTest::addColumn<qint64>("fileSize");
         QTest::addColumn<qint64>("available");
         QTest::addColumn<qint64>("budget");
         constexpr qint64 mib = qint64(1024) * 1024;
-        QTest::newRow("a few bytes: the floor") << qint64(229) << 16'000 * mib << 256 * mib;
-        QTest::newRow("4 MiB: still the floor") << 4 * mib << 16'000 * mib << 256 * mib;
-        QTest::newRow("10 MiB: 64 times the file") << 10 * mib << 16'000 * mib << 640 * mib;
-        QTest::newRow("10 MiB with 1 GiB available: a quarter of it") << 10 * mib << 1024 * mib << 256 * mib;
-        QTest::newRow("memory unknown: the file alone") << 10 * mib << qint64(-1) << 640 * mib;
+        QTest::newRow("nothing: the floor") << qint64(0) << 16'000 * mib << 256 * mib;
+        QTest::newRow("a few bytes") << qint64(229) << 16'000 * mib << 256 * mib + 458;
+        QTest::newRow("25 MiB: the floor and twice the file") << 25 * mib << 16'000 * mib << 306 * mib;
+        QTest::newRow("25 MiB with 1 GiB available: a quarter of it") << 25 * mib << 1024 * mib << 256 * mib;
+        QTest::newRow("memory unknown: the file alone") << 25 * mib << qint64(-1) << 306 * mib;
     }
 
     void budget()

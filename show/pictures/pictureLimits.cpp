@@ -344,8 +344,7 @@ std::optional<BmpHeader> readBmpHeader(ByteStream &in)
 qint64 coefficientBudget(qint64 fileSize, qint64 availableBytes)
 {
     using namespace pictureLimits;
-    const qint64 followingFile =
-        std::max(smallestCoefficientBudget, coefficientsPerFileByte * std::max<qint64>(0, fileSize));
+    const qint64 followingFile = smallestCoefficientBudget + coefficientsPerFileByte * std::max<qint64>(0, fileSize);
     return availableBytes < 0 ? followingFile : std::min(followingFile, availableBytes / availableMemoryShare);
 }
 

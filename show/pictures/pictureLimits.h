@@ -51,10 +51,11 @@ constexpr int mostScans = 100;
 /// 4:4:4 one, whatever they compress to.
 constexpr qint64 smallestCoefficientBudget = 256LL * 1024 * 1024;
 
-/// Beyond that, a coefficient buffer up to this many times the file's size. A real photo takes one to four bits a
-/// pixel against the buffer's 24 (4:2:0) to 48 (4:4:4) bits, a ratio of 6 to 48; a decode bomb claims thousands of
-/// times its size.
-constexpr qint64 coefficientsPerFileByte = 64;
+/// Beyond that, this many bytes of buffer for each byte of the file, so that no file costs more than a few hundred
+/// megabytes and twice its own size. A real photo takes two to four bits a pixel against the buffer's 24 (4:2:0) to
+/// 48 (4:4:4): a 100-megapixel 4:2:0 photo of 25 MB needs 300 MB and has 306; a decode bomb claims thousands of times
+/// its size.
+constexpr qint64 coefficientsPerFileByte = 2;
 
 /// Whatever the file, the buffer takes at most this share (one in n) of the memory the system has available: the
 /// show may decode the next picture while one is shown.
