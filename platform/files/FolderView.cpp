@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <numeric>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform
@@ -209,14 +208,14 @@ std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield
     alignas(dirent64) char buffer[32768];
     std::size_t sinceYield = 0;
     for (;;) {
-        const long filled = syscall(SYS_getdents64, folderFd, buffer, sizeof buffer);
+        const ssize_t filled = getdents64(folderFd, buffer, sizeof buffer);
         if (filled <= 0)
             break;
         if (view->entries.empty()) { // the first batch tells roughly how large the folder is
             view->entries.reserve(std::size_t(filled) / 24);
             view->names.reserve(std::size_t(filled) / 2);
         }
-        for (long at = 0; at < filled;) {
+        for (ssize_t at = 0; at < filled;) {
             const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
             at += entry->d_reclen;
             if (++sinceYield == readSlice) {
