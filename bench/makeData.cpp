@@ -1,4 +1,4 @@
-// Makes the benchmarks' files: photo-like pictures, a catalogue tree and a crowded folder.
+// Makes the benchmarks' files: photo-like pictures, catalogue trees and a crowded folder.
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -138,8 +138,8 @@ void touch(const QString &path)
     }
 }
 
-// 1000 folders, ten to a level, each with 20 pictures (half of them .JPG) and 10 other files.
-void makeTree(const QString &root)
+// 1000 folders, ten to a level, each with pictures of the three kinds (the first ten .JPG) and other files.
+void makeTree(const QString &root, int pictures, const QStringList &otherEndings, int others)
 {
     const QStringList pictureEndings{"JPG", "jpg", "gif", "bmp", "Jpg"};
     QStringList level{root};
@@ -150,12 +150,12 @@ void makeTree(const QString &root)
             for (int i = 0; i < 10 && folders < 1000; ++i, ++folders) {
                 const QString folder = parent + QStringLiteral("/Album %1").arg(i);
                 QDir().mkpath(folder);
-                for (int p = 0; p < 20; ++p) {
+                for (int p = 0; p < pictures; ++p) {
                     const QString ending = p < 10 ? QStringLiteral("JPG") : pictureEndings[p % pictureEndings.size()];
                     touch(folder + QStringLiteral("/IMG_%1.%2").arg(p, 4, 10, QChar(u'0')).arg(ending));
                 }
-                for (int o = 0; o < 10; ++o)
-                    touch(folder + QStringLiteral("/notes %1.txt").arg(o));
+                for (int o = 0; o < others; ++o)
+                    touch(folder + QStringLiteral("/notes %1.%2").arg(o).arg(otherEndings[o % otherEndings.size()]));
                 next.append(folder);
             }
         }
@@ -181,14 +181,19 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(
-            stderr, "usage: %s jpeg|gif|bmp PATH WIDTH HEIGHT [SEED] | tree ROOT | crowd FOLDER COUNT\n", argv[0]);
+        std::fprintf(stderr,
+            "usage: %s jpeg|gif|bmp PATH WIDTH HEIGHT [SEED] | tree|albums ROOT | crowd FOLDER COUNT\n",
+            argv[0]);
         return 1;
     }
     const QString kind = args[1];
     const QString path = args[2];
-    if (kind == u"tree") {
-        makeTree(path);
+    if (kind == u"tree") { // 20 pictures and 10 other files a folder: a show takes the first 2000
+        makeTree(path, 20, {"txt"}, 10);
+        return 0;
+    }
+    if (kind == u"albums") { // 2 pictures and 28 other files a folder, some named nearly like pictures: 2000 in all
+        makeTree(path, 2, {"txt", "jpeg", "png", "xmp"}, 28);
         return 0;
     }
     if (kind == u"crowd") {

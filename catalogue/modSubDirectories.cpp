@@ -30,25 +30,32 @@ std::int32_t addSubDirectories(platform::Services &services, FolderWalk &folders
     QString base = folderPath;
     modFileNames::setTrailingBackslash(base, QString());
     std::int32_t appended = 0;
-    // Folders as the file system lists them: their order decides which pictures a limited show holds.
-    const QString pattern = base + QStringLiteral("\\*");
-    for (QString name =
-             services.fileSystem.firstEntry(pattern, platform::attribute::walkMask, platform::EntryOrder::asEnumerated);
+    // Folders as the file system lists them: their order decides which pictures a limited show holds. Its plain
+    // files are passed over as read, and each folder is judged by the type bits read with it: they are its
+    // attributes but for read-only, which the rule lets through either way.
+    platform::FileSystem &fileSystem = services.fileSystem;
+    for (QString name = fileSystem.firstEntry(base + QStringLiteral("\\*"),
+             platform::attribute::walkMask,
+             platform::EntryOrder::asEnumerated,
+             {.foldersOnly = true, .anyOf = {}});
          !name.isEmpty();
-         name = services.fileSystem.nextEntry()) {
-        if (!(services.fileSystem.entryTypeBits() & platform::attribute::directory))
-            continue; // a plain file, known from the listing itself without a look-up
-        const QString candidate = base + u'\\' + name;
-        if (!isSubDirectory(services.fileSystem, candidate))
+         name = fileSystem.nextEntry()) {
+        if (name.endsWith(u'.') || !isWalkableFolder(fileSystem.entryTypeBits()))
             continue;
         if (folders.folderCount >= folderSlots) {
             folders.overflowed = true;
             break;
         }
-        folders.folderList[folders.folderCount++] = candidate;
+        folders.folderList[folders.folderCount++] = base + u'\\' + name;
         ++appended;
     }
     return appended;
+}
+
+bool isWalkableFolder(int attributes)
+{
+    // The directory bit with any of read-only, hidden and archive (16 to 19 and 48 to 51), and nothing else.
+    return (attributes & ~platform::attribute::walkableFolderBits) == platform::attribute::directory;
 }
 
 bool isSubDirectory(const platform::FileSystem &fileSystem, const QString &path)
@@ -56,9 +63,7 @@ bool isSubDirectory(const platform::FileSystem &fileSystem, const QString &path)
     if (path.endsWith(u'.'))
         return false;
     try {
-        // The directory bit with any of read-only, hidden and archive (16 to 19 and 48 to 51), and nothing else.
-        const int bits = fileSystem.attributes(path);
-        return (bits & ~platform::attribute::walkableFolderBits) == platform::attribute::directory;
+        return isWalkableFolder(fileSystem.attributes(path));
     } catch (const platform::RuntimeError &) {
         return false; // attributes that cannot be read count as no folder
     }

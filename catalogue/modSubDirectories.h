@@ -35,6 +35,10 @@ std::int32_t getSubDirectories(platform::Services &services, FolderWalk &folders
 /// Appends the subfolders of one folder; returns how many it appended. Stops when the list is full.
 std::int32_t addSubDirectories(platform::Services &services, FolderWalk &folders, const QString &folderPath);
 
+/// Whether an attribute value is one the walk takes as a folder: the directory bit with any of read-only, hidden and
+/// archive, and nothing else (no system bit, no link).
+[[nodiscard]] bool isWalkableFolder(int attributes);
+
 /// Whether the walk takes the entry as a folder: its name does not end in a full stop and its attributes are the
 /// directory bit with any of read-only, hidden and archive, and nothing else (no system bit, no link).
 [[nodiscard]] bool isSubDirectory(const platform::FileSystem &fileSystem, const QString &path);

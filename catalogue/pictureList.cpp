@@ -31,7 +31,12 @@ bool isPicture(const QString &name)
 Listing listPictures(
     platform::FileSystem &fileSystem, const QString &folder, PictureArray &pictures, std::int32_t &count)
 {
-    for (QString name = fileSystem.firstEntry(folder + u'*', platform::attribute::plainFiles); !name.isEmpty();
+    // Names that cannot pass the picture test are passed over as read: no text is made of them, none is sorted. The
+    // test below still decides; these patterns hold back no name it takes.
+    static const platform::EntryFilter candidates{.anyOf = {"*jpg", "*gif", "*bmp"}};
+    for (QString name = fileSystem.firstEntry(
+             folder + u'*', platform::attribute::plainFiles, platform::EntryOrder::byName, candidates);
+         !name.isEmpty();
          name = fileSystem.nextEntry()) {
         if (!isPicture(name))
             continue;

@@ -6,6 +6,7 @@
 #include "control/checkValue.h"
 #include "control/frmMain.h"
 #include "platform/RuntimeError.h"
+#include "platform/files/hostNames.h"
 #include "show/Form1.h"
 #include "support/ControlWindowFixture.h"
 #include "support/ShowFixture.h"
@@ -27,9 +28,11 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Folders = modSubDirectories::FolderWalk;
 
@@ -210,6 +213,8 @@ private slots:
     void isPicture();
     void listPictures_data();
     void listPictures();
+    void listPicturesByTheRule_data();
+    void listPicturesByTheRule();
     void listPicturesLimit_data();
     void listPicturesLimit();
 
@@ -496,6 +501,51 @@ void tst_catalogue::listPictures()
     const QStringList expected{
         "before 0", "before 1", folder + "a.JPG", folder + "b.Gif", folder + "c.bmp", folder + "xgif"};
     QCOMPARE(QStringList(pictures.begin(), pictures.begin() + count), expected);
+}
+
+void tst_catalogue::listPicturesByTheRule_data()
+{
+    QTest::addColumn<QByteArray>("hostName");
+    QTest::addColumn<bool>("picture");
+
+    QTest::newRow("plain") << QByteArray("a.JPG") << true;
+    QTest::newRow("no full stop") << QByteArray("xgif") << true;
+    QTest::newRow("jpeg") << QByteArray("d.jpeg") << false;
+    QTest::newRow("dotted capital I") << QString("a.G\u0130F").toUtf8() << false;
+    QTest::newRow("full-width letters") << QString("a.\uff2a\uff30\uff27").toUtf8() << false;
+    QTest::newRow("accented before the ending") << QByteArray("caf\xc3\xa9.bmp") << true;
+    QTest::newRow("stray byte before the ending") << QByteArray("photo\xff.gif") << true;
+    // Looks like a picture but for its last byte, which is no UTF-8 and becomes a character of its own.
+    QTest::newRow("stray byte after the ending") << QByteArray("photo.jpg\xe9") << false;
+    QTest::newRow("lone lead byte in the ending") << QByteArray("photo.JP\xc7") << false;
+    QTest::newRow("backslash in the name") << QByteArray("a\\b.jpg") << true;
+    QTest::newRow("backslash at the end") << QByteArray("b.jpg\\") << false;
+}
+
+// Names held as bytes are listed exactly when the picture test takes their text, whatever bytes they hold.
+void tst_catalogue::listPicturesByTheRule()
+{
+    QFETCH(QByteArray, hostName);
+    QFETCH(bool, picture);
+    TestServices t;
+    t.makeFolder("C:\\Pics");
+    const QByteArray at = QFile::encodeName(t.host("C:\\Pics")) + '/';
+    const QByteArray path = at + hostName;
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    const auto remove = qScopeGuard([&] {
+        ::unlink(path.constData()); // the temporary folder's clean-up cannot name every byte
+    });
+    const QString name = platform::decodeHostFileName(hostName);
+    QCOMPARE(pictureList::isPicture(name), picture);
+    pictureList::PictureArray pictures;
+    std::int32_t count = 0;
+
+    QCOMPARE(pictureList::listPictures(t.fileSystem, "C:\\Pics\\", pictures, count), pictureList::Listing::Complete);
+    QCOMPARE(count, picture ? 1 : 0);
+    if (picture)
+        QCOMPARE(pictures[0], "C:\\Pics\\" + name);
 }
 
 void tst_catalogue::listPicturesLimit_data()

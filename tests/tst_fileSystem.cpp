@@ -1,5 +1,6 @@
 #include "platform/RuntimeError.h"
 #include "platform/files/FileSystem.h"
+#include "platform/files/FolderView.h"
 #include "platform/files/driveLetters.h"
 #include "platform/files/hostNames.h"
 #include "support/TestServices.h"
@@ -229,6 +230,10 @@ private slots:
     void yieldDuringReadKeepsEachEnumeration();
     void noScopeNoYield();
     void attributesDuringEnumeration();
+    void entryTypeWithoutDirentType();
+    void filteredEnumeration_data();
+    void filteredEnumeration();
+    void foldersOnlyEnumeration();
     void scopedWalkReachesEveryName_data();
     void scopedWalkReachesEveryName();
 };
@@ -1345,6 +1350,114 @@ void tst_fileSystem::attributesDuringEnumeration()
             during.insert(name, fileSystem.attributes(folder + u'\\' + name));
     }
     QCOMPARE(during, expected);
+}
+
+// A file system that keeps no entry types (DT_UNKNOWN) still gives every entry its kind, by a look-up: the same bits
+// as its own type gives, and the same as its attributes but for read-only and hidden, which the name tells.
+void tst_fileSystem::entryTypeWithoutDirentType()
+{
+    TestServices s;
+    QVERIFY(buildAttributeScene(s));
+    const QByteArray at = hostOf(s, QStringLiteral("C:\\scene"));
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(at.constData()), closedir);
+    QVERIFY(dir);
+    int seen = 0;
+    while (const dirent *entry = readdir(dir.get())) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        ++seen;
+        const std::optional<int> unknown = platform::directoryEntryBits(dirfd(dir.get()), entry->d_name, DT_UNKNOWN);
+        QCOMPARE(unknown, platform::directoryEntryBits(dirfd(dir.get()), entry->d_name, entry->d_type));
+        const QString path = QStringLiteral("C:\\scene\\") + QString::fromLatin1(name);
+        if (name == "broken") {
+            QVERIFY(!unknown); // a link to nothing is no entry of any kind
+            continue;
+        }
+        QVERIFY2(unknown, name.constData());
+        QCOMPARE(*unknown, s.fileSystem.attributes(path) & ~(attribute::readOnly | attribute::hidden));
+    }
+    QCOMPARE(seen, 15);
+}
+
+void tst_fileSystem::filteredEnumeration_data()
+{
+    QTest::addColumn<QByteArray>("hostName");
+    QTest::addColumn<QStringList>("anyOf");
+    QTest::addColumn<bool>("returned");
+
+    const QStringList pictures{"*jpg", "*gif", "*bmp"};
+    QTest::newRow("ASCII") << QByteArray("photo.JPG") << pictures << true;
+    QTest::newRow("no ending") << QByteArray("photo.txt") << pictures << false;
+    QTest::newRow("shorter than the ending") << QByteArray("pg") << pictures << false;
+    QTest::newRow("stray byte before the ending") << QByteArray("photo\xff.jpg") << pictures << true;
+    QTest::newRow("stray byte after the ending") << QByteArray("photo.jpg\xff") << pictures << false;
+    QTest::newRow("lone lead byte in the ending") << QByteArray("photo.JP\xc7") << pictures << false;
+    QTest::newRow("UTF-8 before the ending") << QByteArray("caf\xc3\xa9.Gif") << pictures << true;
+    QTest::newRow("full-width letters") << QByteArray("x.\xef\xbd\x8a\xef\xbd\x90\xef\xbd\x87") << pictures << false;
+    QTest::newRow("backslash before the ending") << QByteArray("back\\slash.bmp") << pictures << true;
+    QTest::newRow("backslash at the end") << QByteArray("photo.jpg\\") << pictures << false;
+    QTest::newRow("the stand-in's own bytes") << QByteArray("\xe2\xa7\xb5jpg") << pictures << true;
+    // The Kelvin sign folds to k: only its text can tell, not its bytes.
+    QTest::newRow("folding beyond ASCII") << QByteArray("x\xe2\x84\xaa") << QStringList{"*k"} << true;
+}
+
+// Names passed over by their bytes as read are exactly those the patterns do not match in their text, in either
+// order, read afresh or in a scope.
+void tst_fileSystem::filteredEnumeration()
+{
+    QFETCH(QByteArray, hostName);
+    QFETCH(QStringList, anyOf);
+    QFETCH(bool, returned);
+    TestServices s;
+    const QByteArray at = hostOf(s, QStringLiteral("C:\\f")) + '/';
+    RemoveOnExit created;
+    created.paths = {at, at + hostName, at + "other.txt"};
+    QVERIFY(makeFolder(at) && createFile(at + hostName) && createFile(at + "other.txt"));
+    const QString name = platform::decodeHostFileName(hostName);
+    QCOMPARE(std::any_of(anyOf.begin(),
+                 anyOf.end(),
+                 [&](const QString &pattern) {
+                     return platform::matchesWildcard(name, pattern);
+                 }),
+        returned);
+    const platform::EntryFilter filter{.foldersOnly = false, .anyOf = anyOf};
+    const auto filtered = [&](EntryOrder order) {
+        QStringList names;
+        for (QString n = s.fileSystem.firstEntry(QStringLiteral("C:\\f\\*"), attribute::plainFiles, order, filter);
+             !n.isEmpty();
+             n = s.fileSystem.nextEntry())
+            names.append(n);
+        return names;
+    };
+    const QStringList expected = returned ? QStringList{name} : QStringList{};
+
+    QCOMPARE(filtered(EntryOrder::byName), expected);
+    QCOMPARE(filtered(EntryOrder::asEnumerated), expected);
+    const FileSystem::ReadScope scope(s.fileSystem, s.yield);
+    QCOMPARE(filtered(EntryOrder::byName), expected);
+    QCOMPARE(filtered(EntryOrder::asEnumerated), expected);
+}
+
+// Folders only: the plain files and special entries are passed over, the folders' type bits stay at hand.
+void tst_fileSystem::foldersOnlyEnumeration()
+{
+    TestServices s;
+    QVERIFY(buildListingScene(s));
+    const platform::EntryFilter filter{.foldersOnly = true, .anyOf = {}};
+    QMap<QString, int> found;
+    for (QString n = s.fileSystem.firstEntry(
+             QStringLiteral("C:\\list\\*"), attribute::walkMask | attribute::system, EntryOrder::byName, filter);
+         !n.isEmpty();
+         n = s.fileSystem.nextEntry())
+        found.insert(n, s.fileSystem.entryTypeBits());
+
+    const QMap<QString, int> expected{{".", attribute::directory},
+        {"..", attribute::directory},
+        {".hsub", attribute::directory | attribute::hidden},
+        {"Sub", attribute::directory},
+        {"subLink", attribute::directory | attribute::reparsePoint}};
+    QCOMPARE(found, expected);
 }
 
 void tst_fileSystem::scopedWalkReachesEveryName_data()

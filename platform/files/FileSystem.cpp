@@ -67,12 +67,26 @@ bool matchesWildcard(QStringView name, QStringView pattern)
 
 struct FileSystem::Enumeration {
     std::shared_ptr<FolderView> view;
-    const std::vector<std::uint32_t> *sorted; // none: as enumerated
-    QString folder; // as the pattern gave it
-    WildcardPattern pattern;
+    WildcardPattern pattern{u"*"};
     int mask = 0;
+    bool foldersOnly = false;
+    std::vector<WildcardPattern> anyOf;
+    /// The entries to go through: the view's name order, or those of a filtered enumeration by name, chosen and
+    /// sorted before it began; none: every entry, as enumerated.
+    const std::vector<std::uint32_t> *sequence = nullptr;
+    std::vector<std::uint32_t> chosen;
     std::size_t position = 0;
     std::optional<std::size_t> current;
+
+    [[nodiscard]] bool returns(std::size_t entry) const
+    {
+        const int bits = view->bits(entry);
+        const auto matches = [&](const WildcardPattern &w) {
+            return view->matches(entry, w);
+        };
+        return isListed(bits, mask) && (!foldersOnly || (bits & attribute::directory)) && matches(pattern)
+            && (anyOf.empty() || std::any_of(anyOf.begin(), anyOf.end(), matches));
+    }
 };
 
 FileSystem::ReadScope::ReadScope(FileSystem &files, Yield &scopeYield)
@@ -124,7 +138,7 @@ QByteArray FileSystem::scopedHostPath(const QString &programFolder) const
     return hostPath(programFolder);
 }
 
-std::shared_ptr<FolderView> FileSystem::folderView(const QString &programFolder, bool forWalk) const
+std::shared_ptr<FolderView> FileSystem::folderView(const QString &programFolder) const
 {
     const QByteArray hostFolder = innermostScope ? scopedHostPath(programFolder) : hostPath(programFolder);
     if (innermostScope) {
@@ -135,7 +149,7 @@ std::shared_ptr<FolderView> FileSystem::folderView(const QString &programFolder,
             return *known;
     }
     ++reads;
-    std::shared_ptr<FolderView> view = FolderView::read(hostFolder, scopeYield(), forWalk);
+    std::shared_ptr<FolderView> view = FolderView::read(hostFolder, scopeYield());
     if (innermostScope) { // still open: scopes nest, so none opened in the read's yields outlives it
         scopeViews.insert(hostFolder, view);
         scopeHostPaths.insert(programFolder, hostFolder);
@@ -294,7 +308,7 @@ QStringList FileSystem::subfolders(const QString &programPath) const
 {
     std::shared_ptr<FolderView> view;
     try {
-        view = folderView(programPath, false);
+        view = folderView(programPath);
     } catch (const RuntimeError &) {
         return {};
     }
@@ -312,10 +326,6 @@ QStringList FileSystem::subfolders(const QString &programPath) const
 
 int FileSystem::attributes(const QString &programPath) const
 {
-    // The entry the running enumeration returned last, as a walk asks about each folder it meets, is known from the
-    // read under way.
-    if (const std::optional<int> known = enumeratedAttributes(programPath))
-        return *known;
     const QByteArray host = hostPath(programPath);
     struct stat self = {};
     struct stat target = {};
@@ -337,35 +347,37 @@ int FileSystem::attributes(const QString &programPath) const
     return bits;
 }
 
-std::optional<int> FileSystem::enumeratedAttributes(const QString &programPath) const
-{
-    if (!innermostScope || !running || !running->current)
-        return std::nullopt;
-    const QString &folder = running->folder;
-    if (programPath.size() <= folder.size() + 1 || !programPath.startsWith(folder)
-        || programPath[folder.size()] != backslash
-        || !running->view->nameIs(*running->current, QStringView(programPath).sliced(folder.size() + 1)))
-        return std::nullopt;
-    return running->view->attributes(*running->current);
-}
-
-QString FileSystem::firstEntry(const QString &pattern, int mask, EntryOrder order)
+QString FileSystem::firstEntry(const QString &pattern, int mask, EntryOrder order, const EntryFilter &filter)
 {
     running.reset();
     const qsizetype slash = pattern.lastIndexOf(backslash);
     const QString folder = slash >= 0 ? pattern.left(slash) : pattern;
     const QStringView namePattern = slash >= 0 ? QStringView(pattern).sliced(slash + 1) : QStringView(u"*");
-    std::shared_ptr<FolderView> view;
+    auto e = std::make_shared<Enumeration>();
+    e->pattern = WildcardPattern(namePattern);
+    e->mask = mask;
+    e->foldersOnly = filter.foldersOnly;
+    for (const QString &p : filter.anyOf)
+        e->anyOf.emplace_back(p);
     try {
-        // An enumeration that lists folders is a walk's, which asks for each folder's attributes.
-        view = folderView(folder, (mask & attribute::directory) != 0);
+        e->view = folderView(folder);
     } catch (const RuntimeError &) {
         return {};
     }
     // Both may yield; the enumeration becomes the running one only once they are done.
-    const std::vector<std::uint32_t> *sorted = order == EntryOrder::byName ? &view->sortedOrder(scopeYield()) : nullptr;
-    running =
-        std::make_shared<Enumeration>(Enumeration{view, sorted, folder, WildcardPattern(namePattern), mask, 0, {}});
+    Yield *const yield = scopeYield();
+    if (order == EntryOrder::byName && (filter.foldersOnly || !filter.anyOf.isEmpty())) {
+        for (std::size_t entry = 0; entry < e->view->size(); ++entry) {
+            yieldPerSlice(yield, entry);
+            if (e->returns(entry))
+                e->chosen.push_back(std::uint32_t(entry));
+        }
+        e->chosen = e->view->sorted(std::move(e->chosen), yield);
+        e->sequence = &e->chosen;
+    } else if (order == EntryOrder::byName) {
+        e->sequence = &e->view->sortedOrder(yield);
+    }
+    running = std::move(e);
     return nextEntry();
 }
 
@@ -374,10 +386,11 @@ QString FileSystem::nextEntry()
     if (!running)
         return {};
     Enumeration &e = *running;
-    while (e.position < e.view->size()) {
-        const std::size_t entry = e.sorted ? (*e.sorted)[e.position] : e.position;
+    const std::size_t end = e.sequence ? e.sequence->size() : e.view->size();
+    while (e.position < end) {
+        const std::size_t entry = e.sequence ? (*e.sequence)[e.position] : e.position;
         ++e.position;
-        if (isListed(e.view->bits(entry), e.mask) && e.view->matches(entry, e.pattern)) {
+        if (e.returns(entry)) {
             e.current = entry;
             return e.view->name(entry);
         }
@@ -395,7 +408,7 @@ int FileSystem::countFiles(const QString &folderPath, const QStringList &pattern
 {
     std::shared_ptr<FolderView> view;
     try {
-        view = folderView(folderPath, false);
+        view = folderView(folderPath);
     } catch (const RuntimeError &) {
         return 0;
     }

@@ -46,6 +46,15 @@ enum class EntryOrder {
     asEnumerated,
 };
 
+/// Which of the entries an enumeration lists it returns. The tests are made on each entry as read, before any text
+/// is made of its name: an entry passed over costs no allocation.
+struct EntryFilter {
+    /// Only entries with the directory bit (links to folders among them).
+    bool foldersOnly = false;
+    /// When not empty, only names that match one of these wildcard patterns (as the name pattern matches).
+    QStringList anyOf;
+};
+
 /// Case-blind match of a name against a pattern with the wildcards * and ?.
 [[nodiscard]] bool matchesWildcard(QStringView name, QStringView pattern);
 
@@ -124,17 +133,19 @@ public:
     [[nodiscard]] int attributes(const QString &programPath) const;
 
     /// Starts an enumeration of "folder\namePattern" and returns its first name (empty when none). An entry is
-    /// listed when its hidden, system and directory bits are all in mask. Names come in the order asked for. A
-    /// folder that cannot be read lists nothing. The folder is read (and sorted) before the enumeration starts, so
-    /// an enumeration begun by a handler in a yield of the read is over before this one begins.
-    QString firstEntry(const QString &pattern, int mask, EntryOrder order = EntryOrder::byName);
+    /// listed when its hidden, system and directory bits are all in mask, and returned when it also passes filter.
+    /// Names come in the order asked for; by name, only the names returned are sorted. A folder that cannot be read
+    /// lists nothing. The folder is read (and sorted) before the enumeration starts, so an enumeration begun by a
+    /// handler in a yield of the read is over before this one begins.
+    QString firstEntry(
+        const QString &pattern, int mask, EntryOrder order = EntryOrder::byName, const EntryFilter &filter = {});
 
     /// The next name of the running enumeration, empty at its end.
     QString nextEntry();
 
     /// The type bits (directory, archive or system, reparse point, hidden) that the running enumeration read for
-    /// the name firstEntry or nextEntry returned last, with no further look-up; 0 when no name is current. A walk
-    /// can pass over plain files by them without asking for each one's attributes.
+    /// the name firstEntry or nextEntry returned last, with no further look-up; 0 when no name is current. They are
+    /// the entry's attributes but for read-only, which a walk does not look at.
     [[nodiscard]] int entryTypeBits() const;
 
     /// How many plain files of a folder (not hidden, not system, not folders) match any of the patterns.
@@ -148,13 +159,11 @@ public:
 
 private:
     void rememberMounted();
-    /// The view of a folder: the open scopes' read of it, or a fresh one (see FolderView::read for forWalk).
-    /// Throws RuntimeError as hostPath does.
-    [[nodiscard]] std::shared_ptr<FolderView> folderView(const QString &programFolder, bool forWalk) const;
+    /// The view of a folder: the open scopes' read of it, or a fresh one. Throws RuntimeError as hostPath does.
+    [[nodiscard]] std::shared_ptr<FolderView> folderView(const QString &programFolder) const;
     /// hostPath, by the reads of the open scopes where they tell.
     [[nodiscard]] QByteArray scopedHostPath(const QString &programFolder) const;
     [[nodiscard]] Yield *scopeYield() const;
-    [[nodiscard]] std::optional<int> enumeratedAttributes(const QString &programPath) const;
 
     QList<Drive> driveList;
     bool followsMounts = false;

@@ -5,6 +5,8 @@
 #include "hostNames.h"
 #include "platform/Yield.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
@@ -28,33 +30,6 @@ void yieldIfGiven(Yield *yield)
 {
     if (yield)
         (*yield)();
-}
-
-// The type bits of a directory entry, from the entry itself where it tells, plus the link bit; empty when a link's
-// target cannot be read. Only links and entries of unknown type cost a look-up.
-std::optional<int> direntTypeBits(int folderFd, const dirent &entry)
-{
-    switch (entry.d_type) {
-    case DT_DIR:
-        return attribute::directory;
-    case DT_REG:
-        return attribute::archive;
-    case DT_FIFO:
-    case DT_CHR:
-    case DT_BLK:
-    case DT_SOCK:
-        return attribute::system;
-    default:
-        break;
-    }
-    struct stat target = {};
-    if (fstatat(folderFd, entry.d_name, &target, 0) != 0)
-        return std::nullopt;
-    int bits = typeBits(target);
-    struct stat self = {};
-    if (fstatat(folderFd, entry.d_name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode))
-        bits |= attribute::reparsePoint;
-    return bits;
 }
 
 bool isAscii(const char *bytes, std::size_t length)
@@ -117,6 +92,31 @@ int typeBits(const struct stat &info)
     return attribute::system;
 }
 
+std::optional<int> directoryEntryBits(int folderFd, const char *name, unsigned char type)
+{
+    switch (type) {
+    case DT_DIR:
+        return attribute::directory;
+    case DT_REG:
+        return attribute::archive;
+    case DT_FIFO:
+    case DT_CHR:
+    case DT_BLK:
+    case DT_SOCK:
+        return attribute::system;
+    default:
+        break;
+    }
+    struct stat target = {};
+    if (fstatat(folderFd, name, &target, 0) != 0)
+        return std::nullopt;
+    int bits = typeBits(target);
+    struct stat self = {};
+    if (fstatat(folderFd, name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode))
+        bits |= attribute::reparsePoint;
+    return bits;
+}
+
 WildcardPattern::WildcardPattern(QStringView pattern)
 {
     // Code unit by code unit, as names are compared; the wildcards fold to themselves.
@@ -125,6 +125,9 @@ WildcardPattern::WildcardPattern(QStringView pattern)
         folded.append(c.toCaseFolded());
     const QStringView rest = QStringView(folded).sliced(std::min<qsizetype>(1, folded.size()));
     plainEnding = folded.startsWith(u'*') && !rest.contains(u'*') && !rest.contains(u'?');
+    asciiEnding = plainEnding && std::all_of(rest.begin(), rest.end(), [](QChar c) {
+        return c.unicode() < 0x80;
+    });
 }
 
 bool WildcardPattern::matches(QStringView name) const
@@ -135,6 +138,22 @@ bool WildcardPattern::matches(QStringView name) const
 bool WildcardPattern::matches(QLatin1StringView name) const
 {
     return matchesName(name);
+}
+
+std::optional<bool> WildcardPattern::matchesHostBytes(QByteArrayView name) const
+{
+    if (!asciiEnding)
+        return std::nullopt;
+    const qsizetype endingSize = folded.size() - 1;
+    if (name.size() < endingSize)
+        return false; // fewer bytes than the ending, so fewer characters
+    const QByteArrayView ending = name.last(endingSize);
+    const bool plain = std::none_of(ending.begin(), ending.end(), [](char byte) {
+        return static_cast<unsigned char>(byte) >= 0x80 || byte == '\\';
+    });
+    if (!plain)
+        return std::nullopt;
+    return matchesName(QLatin1StringView(ending));
 }
 
 template <typename Name> bool WildcardPattern::matchesName(const Name &name) const
@@ -173,37 +192,38 @@ template <typename Name> bool WildcardPattern::matchesName(const Name &name) con
     return p == folded.size();
 }
 
-std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield *yield, bool forWalk)
+std::shared_ptr<FolderView> FolderView::read(const QByteArray &hostFolder, Yield *yield)
 {
     auto view = std::make_shared<FolderView>();
-    const std::unique_ptr<DIR, int (*)(DIR *)> folder(opendir(hostFolder.constData()), closedir);
-    if (!folder)
+    const int folderFd = open(hostFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
         return view;
+    const auto closeFolder = qScopeGuard([folderFd] {
+        close(folderFd);
+    });
     view->opened = true;
-    const int folderFd = dirfd(folder.get());
     if (struct stat info = {}; fstat(folderFd, &info) == 0)
         view->stamp = stampOf(info);
-    view->entries.reserve(64);
-    view->names.reserve(std::size_t(64) * 16);
-    const uid_t user = geteuid();
+    // Entries straight from the kernel's buffer: no directory stream to allocate, and one pass over each entry.
+    alignas(dirent64) char buffer[32768];
     std::size_t sinceYield = 0;
-    while (const dirent *entry = readdir(folder.get())) {
-        if (++sinceYield == readSlice) {
-            sinceYield = 0;
-            yieldIfGiven(yield);
+    for (;;) {
+        const ssize_t filled = getdents64(folderFd, buffer, sizeof buffer);
+        if (filled <= 0)
+            break;
+        if (view->entries.empty()) { // the first batch tells roughly how large the folder is
+            view->entries.reserve(std::size_t(filled) / 24);
+            view->names.reserve(std::size_t(filled) / 2);
         }
-        const std::size_t length = std::strlen(entry->d_name);
-        const std::optional<int> bits = direntTypeBits(folderFd, *entry);
-        if (!bits)
-            continue;
-        view->add(entry->d_name, length, *bits);
-        const bool dotEntry = view->isDotEntry(view->entries.size() - 1);
-        // A look-up beside the folder now is cheaper than one by its full path when the walk asks.
-        if (struct stat target = {}; forWalk && (*bits & attribute::directory) && !dotEntry
-            && fstatat(folderFd, entry->d_name, &target, 0) == 0) {
-            view->entries.back().readOnlyKnown = true;
-            view->entries.back().readOnly =
-                target.st_uid == user ? (target.st_mode & S_IWUSR) == 0 : isReadOnly(target);
+        for (ssize_t at = 0; at < filled;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            if (++sinceYield == readSlice) {
+                sinceYield = 0;
+                yieldIfGiven(yield);
+            }
+            if (const std::optional<int> bits = directoryEntryBits(folderFd, entry->d_name, entry->d_type))
+                view->add(entry->d_name, std::strlen(entry->d_name), *bits);
         }
     }
     return view;
@@ -216,16 +236,10 @@ void FolderView::add(const char *bytes, std::size_t length, int kindBits)
     entry.length = std::uint32_t(length);
     // A backslash in a name is shown by its stand-in, which the plain ASCII form cannot hold.
     entry.ascii = isAscii(bytes, length) && !std::memchr(bytes, '\\', length);
-    if (entry.ascii) {
-        for (std::size_t i = 0; i < sizeof entry.key; ++i)
-            entry.key = entry.key << 8 | std::uint8_t(i < length ? asciiLower(bytes[i]) : 0);
-    } else {
-        entry.text = decodeHostFileName(QByteArrayView(bytes, qsizetype(length)));
-    }
-    const bool dotEntry = entry.ascii && isDotName(QLatin1StringView(bytes, qsizetype(length)));
+    const bool dotEntry = bytes[0] == '.' && (length == 1 || (length == 2 && bytes[1] == '.'));
     entry.bits = kindBits | (bytes[0] == '.' && !dotEntry ? attribute::hidden : 0);
     names.append(bytes, length);
-    entries.push_back(std::move(entry));
+    entries.push_back(entry);
 }
 
 bool FolderView::readable() const
@@ -259,12 +273,20 @@ QLatin1StringView FolderView::asciiName(const Entry &entry) const
     return QLatin1StringView(names.data() + entry.offset, qsizetype(entry.length));
 }
 
+QByteArrayView FolderView::bytes(const Entry &entry) const
+{
+    return QByteArrayView(names.data() + entry.offset, qsizetype(entry.length));
+}
+
 QString FolderView::name(std::size_t entry) const
 {
     const Entry &e = entries[entry];
-    if (e.text.isNull()) // made once, as a walk and a listing both ask
-        e.text = QString(asciiName(e));
-    return e.text;
+    if (e.ascii)
+        return QString(asciiName(e));
+    auto known = decoded.find(std::uint32_t(entry));
+    if (known == decoded.end())
+        known = decoded.insert(std::uint32_t(entry), decodeHostFileName(bytes(e)));
+    return *known;
 }
 
 int FolderView::bits(std::size_t entry) const
@@ -272,24 +294,14 @@ int FolderView::bits(std::size_t entry) const
     return entries[entry].bits;
 }
 
-std::optional<int> FolderView::attributes(std::size_t entry) const
-{
-    const Entry &e = entries[entry];
-    if (!e.readOnlyKnown)
-        return std::nullopt;
-    return e.bits | (e.readOnly ? attribute::readOnly : 0);
-}
-
-bool FolderView::nameIs(std::size_t entry, QStringView text) const
-{
-    const Entry &e = entries[entry];
-    return e.ascii ? text == asciiName(e) : text == e.text;
-}
-
 bool FolderView::matches(std::size_t entry, const WildcardPattern &pattern) const
 {
     const Entry &e = entries[entry];
-    return e.ascii ? pattern.matches(asciiName(e)) : pattern.matches(QStringView(e.text));
+    if (e.ascii)
+        return pattern.matches(asciiName(e));
+    if (const std::optional<bool> told = pattern.matchesHostBytes(bytes(e)))
+        return *told;
+    return pattern.matches(QStringView(name(entry)));
 }
 
 bool FolderView::isDotEntry(std::size_t entry) const
@@ -298,20 +310,32 @@ bool FolderView::isDotEntry(std::size_t entry) const
     return e.ascii && isDotName(asciiName(e));
 }
 
-bool FolderView::less(std::uint32_t a, std::uint32_t b) const
+auto FolderView::sortKey(std::uint32_t entry) const -> SortKey
 {
-    const Entry &x = entries[a];
-    const Entry &y = entries[b];
+    const Entry &e = entries[entry];
+    SortKey key{0, entry};
+    if (e.ascii) {
+        const char *text = names.data() + e.offset;
+        for (std::size_t i = 0; i < sizeof key.key; ++i)
+            key.key = key.key << 8 | std::uint8_t(i < e.length ? asciiLower(text[i]) : 0);
+    }
+    return key;
+}
+
+bool FolderView::less(const SortKey &a, const SortKey &b) const
+{
+    const Entry &x = entries[a.entry];
+    const Entry &y = entries[b.entry];
     if (!x.ascii || !y.ascii)
-        return caseBlindLess(name(a), name(b));
+        return caseBlindLess(name(a.entry), name(b.entry));
     // Both ASCII: ignoring case is comparing the lower-case bytes, of which the keys hold the first few; the exact
     // text is then the bytes themselves.
-    if (x.key != y.key)
-        return x.key < y.key;
+    if (a.key != b.key)
+        return a.key < b.key;
     const std::size_t common = std::min(x.length, y.length);
     const char *xBytes = names.data() + x.offset;
     const char *yBytes = names.data() + y.offset;
-    for (std::size_t i = sizeof x.key; i < common; ++i) {
+    for (std::size_t i = sizeof a.key; i < common; ++i) {
         if (asciiLower(xBytes[i]) != asciiLower(yBytes[i]))
             return asciiLower(xBytes[i]) < asciiLower(yBytes[i]);
     }
@@ -324,33 +348,46 @@ const std::vector<std::uint32_t> &FolderView::sortedOrder(Yield *yield)
 {
     if (order)
         return *order;
-    const std::size_t count = entries.size();
-    std::vector<std::uint32_t> sorted(count);
-    std::iota(sorted.begin(), sorted.end(), 0U);
-    const auto before = [this](std::uint32_t a, std::uint32_t b) {
+    std::vector<std::uint32_t> all(entries.size());
+    std::iota(all.begin(), all.end(), 0U);
+    std::vector<std::uint32_t> result = sorted(std::move(all), yield);
+    if (!order) // a handler run by one of the yields may have sorted this view already
+        order = std::move(result);
+    return *order;
+}
+
+std::vector<std::uint32_t> FolderView::sorted(std::vector<std::uint32_t> some, Yield *yield) const
+{
+    const std::size_t count = some.size();
+    std::vector<SortKey> keys;
+    keys.reserve(count);
+    for (const std::uint32_t entry : some)
+        keys.push_back(sortKey(entry));
+    const auto before = [this](const SortKey &a, const SortKey &b) {
         return less(a, b);
     };
     // Runs sorted one by one, then merged pairwise, a yield between each step.
     for (std::size_t start = 0; start < count; start += sortRun) {
-        std::sort(sorted.begin() + std::ptrdiff_t(start),
-            sorted.begin() + std::ptrdiff_t(std::min(start + sortRun, count)),
+        std::sort(keys.begin() + std::ptrdiff_t(start),
+            keys.begin() + std::ptrdiff_t(std::min(start + sortRun, count)),
             before);
-        yieldIfGiven(yield);
+        if (count > sortRun)
+            yieldIfGiven(yield);
     }
-    std::vector<std::uint32_t> merged(count > sortRun ? count : 0);
+    std::vector<SortKey> merged(count > sortRun ? count : 0);
     for (std::size_t width = sortRun; width < count; width *= 2) {
         for (std::size_t start = 0; start < count; start += 2 * width) {
-            const auto first = sorted.begin() + std::ptrdiff_t(start);
-            const auto middle = sorted.begin() + std::ptrdiff_t(std::min(start + width, count));
-            const auto last = sorted.begin() + std::ptrdiff_t(std::min(start + 2 * width, count));
+            const auto first = keys.begin() + std::ptrdiff_t(start);
+            const auto middle = keys.begin() + std::ptrdiff_t(std::min(start + width, count));
+            const auto last = keys.begin() + std::ptrdiff_t(std::min(start + 2 * width, count));
             std::merge(first, middle, middle, last, merged.begin() + std::ptrdiff_t(start), before);
             yieldIfGiven(yield);
         }
-        sorted.swap(merged);
+        keys.swap(merged);
     }
-    if (!order) // a handler run by one of the yields may have sorted this view already
-        order = std::move(sorted);
-    return *order;
+    for (std::size_t i = 0; i < count; ++i)
+        some[i] = keys[i].entry;
+    return some;
 }
 
 } // namespace platform

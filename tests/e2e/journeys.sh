@@ -58,6 +58,8 @@ titled() { xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" | head -
 
 # click WINDOW X Y: a left click at a point of a window (pixels from its top-left corner).
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+# clickBurst WINDOW X Y: left clicks at a point of a window, one every 2 ms for about a tenth of a second.
+clickBurst() { xdotool mousemove --window "$1" "$2" "$3" click --repeat 50 --delay 2 1; }
 # Points of the control window's controls, in pixels at 96 dots per inch.
 clickControl() {
     local window=$1
@@ -356,11 +358,12 @@ pictureCounts() {
     waitFor progressWindow "$pid" || fail "no progress window"
     local progress
     progress=$(progressWindow "$pid")
-    # Cancel is enabled once the files are being listed: press it until the listing stops. The listing takes a
-    # fraction of a second, so the presses come in bursts between the looks at the windows.
+    # Cancel is enabled once the files are being listed: press it until the listing stops. The listing and the
+    # ordering take some tens of milliseconds, so the presses come in dense bursts between the looks at the
+    # windows.
     local cancelled=
     for _ in $(seq 300); do
-        for _ in 1 2 3 4 5; do click "$progress" 160 108 2>/dev/null || true; done
+        clickBurst "$progress" 160 108 2>/dev/null || true
         if controlWindow "$pid" >/dev/null; then cancelled=yes; break; fi
         showWindow "$pid" >/dev/null && fail "the show started although Cancel was pressed"
     done

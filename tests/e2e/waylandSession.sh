@@ -83,6 +83,16 @@ click() {
     # the show's labels, where no check looks.
     swaymsg -q seat seat0 cursor set $((screenWidth - 1)) $((screenHeight / 2))
 }
+# clickBurst WINDOW X Y: left clicks at a point of a window, as fast as the compositor takes them.
+clickBurst() {
+    local container x y
+    read -r container x y <<<"$(windowNow "$1")" || return 1
+    swaymsg -q seat seat0 cursor set $((x + $2)) $((y + $3)) || return 1
+    for _ in $(seq 20); do
+        swaymsg -q seat seat0 cursor press button1 && swaymsg -q seat seat0 cursor release button1 || return 1
+    done
+    swaymsg -q seat seat0 cursor set $((screenWidth - 1)) $((screenHeight / 2))
+}
 # jumpTo WINDOW FOLDER: as on X, but with the box's text selected by Ctrl+A as well (the box selects it itself only
 # when the click gives it the focus, in the event loop's next pass), and the typing starts once the selection is on
 # the screen: keys that came before the click was handled would land beside the old text. Under X the click and
