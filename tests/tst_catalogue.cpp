@@ -667,7 +667,8 @@ void tst_catalogue::cancelDuringListing_data()
     QTest::newRow("Cancel at the first folder") << "first folder" << false << true;
     QTest::newRow("Cancel at the last folder") << "last folder" << false << true;
     QTest::newRow("Escape at the first folder") << "first folder" << true << true;
-    QTest::newRow("Escape while gathering folders") << "gathering" << true << false;
+    // The Cancel button is off while the folders are gathered, but the Escape is kept: the listing gives up at once.
+    QTest::newRow("Escape while gathering folders") << "gathering" << true << true;
 }
 
 void tst_catalogue::cancelDuringListing()
