@@ -169,6 +169,8 @@ void tst_showPictures::fileChangedAfterReadingAhead_data()
     QTest::newRow("replaced by another file") << QStringLiteral("replaced") << 2 << QSize(90, 40);
     QTest::newRow("rewritten in place, other size") << QStringLiteral("longer") << 2 << QSize(120, 60);
     QTest::newRow("rewritten in place, same size, later time") << QStringLiteral("same size") << 2 << QSize(60, 30);
+    QTest::newRow("rewritten in place, same size, old time put back")
+        << QStringLiteral("old time") << 2 << QSize(60, 30);
     QTest::newRow("damaged") << QStringLiteral("damaged") << 3 << QSize(30, 30);
     QTest::newRow("deleted") << QStringLiteral("deleted") << 3 << QSize(30, 30);
     QTest::newRow("unchanged") << QStringLiteral("none") << 2 << QSize(60, 30);
@@ -198,14 +200,16 @@ void tst_showPictures::fileChangedAfterReadingAhead()
             ::rename(QFile::encodeName(b + QStringLiteral(".new")).constData(), QFile::encodeName(b).constData()) == 0);
     } else if (change == u"longer") {
         QVERIFY(writePlain(b, size, now));
-    } else if (change == u"same size") {
+    } else if (change == u"same size" || change == u"old time") {
         QFile file(b);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
         file.close();
         QVERIFY(writePlain(b, size, now));
         QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(modified.addSecs(1), QFileDevice::FileModificationTime));
+        // As touch -r and some sync tools do: only the change time tells.
+        QVERIFY(file.setFileTime(
+            change == u"old time" ? modified : modified.addSecs(1), QFileDevice::FileModificationTime));
     } else if (change != u"none") {
         QVERIFY(makeUnloadable(change == u"damaged" ? QStringLiteral("text") : change, b));
     }
@@ -366,21 +370,19 @@ void tst_showPictures::failedPictureRemembered()
     show->Timer1_Timer();
     QCOMPARE(show->lblNo->text(), QStringLiteral("#1"));
 
-    // Mended in place with its size, inode and time kept: to the show it is the file that failed, not tried again.
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.write("B", 1) == 1);
-    file.close();
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
-    file.close();
+    // Unchanged: to the show it is the file that failed, not tried again.
     show->Timer1_Timer();
     QCOMPARE(show->lblNo->text(), QStringLiteral("#3"));
     show->Timer1_Timer();
     QCOMPARE(show->lblNo->text(), QStringLiteral("#1"));
 
-    // Its time moved on, as any change moves it: tried again, and shown.
+    // Mended in place with its size, inode and modification time kept: its change time moved on, so it is tried
+    // again, and shown.
     QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(written.addSecs(2), QFileDevice::FileModificationTime));
+    QVERIFY(file.write("B", 1) == 1);
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
     file.close();
     show->Timer1_Timer();
     QCOMPARE(show->lblNo->text(), QStringLiteral("#2"));
@@ -391,14 +393,19 @@ void tst_showPictures::supplyRemembersFailures_data()
 {
     QTest::addColumn<QString>("kind");
 
-    QTest::newRow("not a picture") << QStringLiteral("text");
-    QTest::newRow("missing") << QStringLiteral("deleted");
-    QTest::newRow("header refused") << QStringLiteral("huge claim");
+    QTest::addColumn<bool>("remembered");
+
+    QTest::newRow("not a picture") << QStringLiteral("text") << true;
+    QTest::newRow("header refused") << QStringLiteral("huge claim") << true;
+    // No verdict on its bytes: tried again at its next turn.
+    QTest::newRow("missing") << QStringLiteral("deleted") << false;
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << false;
 }
 
 void tst_showPictures::supplyRemembersFailures()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, remembered);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.jpg"));
@@ -420,11 +427,12 @@ void tst_showPictures::supplyRemembersFailures()
     QVERIFY(first);
     QVERIFY(!first->ok());
     QCOMPARE(decodes, 1);
-    QVERIFY(supply.knownToFail(host));
-    QVERIFY(supply.knownToFail(host)); // asking again costs a stat, not a decode
+    QCOMPARE(supply.knownToFail(host), remembered);
+    QCOMPARE(supply.knownToFail(host), remembered); // asking again costs a stat, not a decode
     QCOMPARE(decodes, 1);
 
     // Made a picture: forgotten at the next check, and decoded.
+    QFile::remove(path); // a FIFO would take the write
     QVERIFY(writePicture(path, QSize(12, 10)));
     QVERIFY(!supply.knownToFail(host));
     const std::optional<pictures::DecodedPicture> mended = supply.obtain(host, natural, {});
@@ -455,8 +463,8 @@ void tst_showPictures::slowDecodeGivenUp()
         {});
     QVERIFY(picture);
     QVERIFY(!picture->ok());
-    // Given up on, it counts as a picture that cannot be loaded, until its file changes.
-    QVERIFY(supply.knownToFail(host));
+    // Given up on for its time, it is no known bad file: its next turn tries it again.
+    QVERIFY(!supply.knownToFail(host));
     release = true;
     QTRY_COMPARE(pictures::PictureLoader::stragglers(), 0);
 }
