@@ -836,8 +836,8 @@ private slots:
         QFile::remove(QFile::decodeName(slow));
     }
 
-    // With as many given-up decodes running as allowed, new work is refused as busy without a decode; once they
-    // end, work is taken again.
+    // With as many given-up decodes running as allowed, new work waits without a decode, and starts as soon as one
+    // of them ends; still busy after the time limit, it is refused as busy.
     void loaderBusy()
     {
         const QByteArray slow = hostFile(u"slow.jpg"_qs, greyJpeg(QSize(40, 30), false));
@@ -851,16 +851,20 @@ private slots:
         }
         loader.cancel();
         QCOMPARE(PictureLoader::stragglers(), PictureLoader::mostStragglers);
-        loader.request(quick, fitted);
-        QVERIFY(ready.wait());
-        QCOMPARE(loader.take().error, std::optional(ErrorNumber::InvalidPicture));
-        QCOMPARE(recorder.calls->load(), PictureLoader::mostStragglers);
 
-        recorder.gate->open();
-        QVERIFY(stragglersGone());
+        PictureLoader hurried(std::chrono::milliseconds(50), recorder.decoder());
+        QSignalSpy hurriedReady(&hurried, &PictureLoader::ready);
+        hurried.request(quick, fitted);
+        QVERIFY(hurriedReady.wait());
+        QCOMPARE(hurried.givenUp(), PictureLoader::GivenUp::Busy);
+        QCOMPARE(hurried.take().error, std::optional(ErrorNumber::InvalidPicture));
+
+        QCOMPARE(recorder.calls->load(), PictureLoader::mostStragglers); // tried for 50 ms, never decoded
         loader.request(quick, fitted);
+        recorder.gate->open();
         QVERIFY(ready.wait());
         QVERIFY(loader.take().ok());
+        QVERIFY(stragglersGone());
         QFile::remove(QFile::decodeName(slow));
         QFile::remove(QFile::decodeName(quick));
     }

@@ -94,6 +94,7 @@ private slots:
     void supplyRemembersFailures_data();
     void supplyRemembersFailures();
     void slowDecodeGivenUp();
+    void waitingDecodeNotTimedOut();
     void pointerHidesWhenStill_data();
     void pointerHidesWhenStill();
     void hourglassShownWhenEventsRun();
@@ -467,6 +468,29 @@ void tst_showPictures::slowDecodeGivenUp()
     QVERIFY(!supply.knownToFail(host));
     release = true;
     QTRY_COMPARE(pictures::PictureLoader::stragglers(), 0);
+}
+
+// The limit counts the decode's own work: a worker that waits (for the lock that lets one full-size decode run at
+// a time, or while the program was stopped) longer than the limit still delivers its picture.
+void tst_showPictures::waitingDecodeNotTimedOut()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.jpg"));
+    QVERIFY(writePicture(path, QSize(10, 10)));
+    pictures::PictureSupply supply(
+        std::chrono::milliseconds(100), [](const QByteArray &hostPath, const auto &targetFor) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250)); // no processor time
+            return pictures::decodePicture(hostPath, targetFor);
+        });
+    const QByteArray host = QFile::encodeName(path);
+    const std::optional<pictures::DecodedPicture> picture = supply.obtain(host,
+        [](QSize size) {
+            return size;
+        },
+        {});
+    QVERIFY(picture);
+    QVERIFY(picture->ok());
+    QCOMPARE(picture->image.size(), QSize(10, 10));
 }
 
 void tst_showPictures::pointerHidesWhenStill_data()

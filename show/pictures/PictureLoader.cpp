@@ -7,8 +7,11 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <mutex>
+#include <pthread.h>
 
 namespace pictures
 {
@@ -56,9 +59,30 @@ DecodedPicture refusedPicture(const QByteArray &hostPath)
 // holds it by shared pointer, so a loader destroyed meanwhile leaves it nothing freed to touch.
 struct PictureLoader::Job {
     std::mutex mutex;
+    bool started = false;
     bool finished = false;
     bool abandoned = false;
+    clockid_t cpuClock = CLOCK_THREAD_CPUTIME_ID; ///< the worker thread's, once started
 };
+
+namespace
+{
+
+// How often a request refused for being busy is tried again, and how long a decode may go on with its thread
+// blocked (a read that does not return, the wait for the full-size lock) rather than working.
+constexpr std::chrono::milliseconds busyRetry{25};
+constexpr int blockedLimitFactor = 4;
+
+std::chrono::milliseconds cpuTime(clockid_t clock)
+{
+    timespec spent = {};
+    if (clock_gettime(clock, &spent) != 0)
+        return {};
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec));
+}
+
+} // namespace
 
 PictureLoader::PictureLoader(QObject *parent)
     : PictureLoader(decodeTimeLimit, &decodePicture, parent)
@@ -88,14 +112,26 @@ void PictureLoader::request(const QByteArray &hostPath, TargetSize targetFor)
     abandon();
     path = hostPath;
     pending = true;
-    const quint64 asked = generation;
+    busySince.start();
+    startWhenFree(std::move(targetFor));
+}
+
+// While too many given-up decodes still run, tries again every little while, for as long as a decode may take.
+void PictureLoader::startWhenFree(TargetSize targetFor)
+{
     if (stragglerCount().load() >= mostStragglers) {
-        QTimer::singleShot(0, this, [this, asked] {
-            if (asked == generation && pending)
+        const quint64 asked = generation;
+        QTimer::singleShot(busyRetry, this, [this, asked, targetFor = std::move(targetFor)]() mutable {
+            if (asked != generation || !pending)
+                return;
+            if (std::chrono::milliseconds(busySince.elapsed()) >= limit)
                 deliver(refusedPicture(path), GivenUp::Busy);
+            else
+                startWhenFree(std::move(targetFor));
         });
         return;
     }
+    const QByteArray hostPath = path;
     job = std::make_shared<Job>();
     auto promise = std::make_shared<QPromise<DecodedPicture>>();
     watcher = new QFutureWatcher<DecodedPicture>(this);
@@ -103,6 +139,11 @@ void PictureLoader::request(const QByteArray &hostPath, TargetSize targetFor)
     watcher->setFuture(promise->future());
     pictureThreads().start([promise, shared = job, decode = decoder, hostPath, targetFor = std::move(targetFor)] {
         promise->start();
+        {
+            const std::lock_guard lock(shared->mutex);
+            pthread_getcpuclockid(pthread_self(), &shared->cpuClock);
+            shared->started = true;
+        }
         DecodedPicture picture;
         try {
             picture = decode(hostPath, targetFor);
@@ -119,6 +160,7 @@ void PictureLoader::request(const QByteArray &hostPath, TargetSize targetFor)
         }
         promise->finish();
     });
+    startedAt.start();
     deadline->start(limit);
 }
 
@@ -178,14 +220,24 @@ void PictureLoader::timedOut()
     if (!job)
         return;
     bool finished = false;
+    std::chrono::milliseconds worked{0};
     {
         const std::lock_guard lock(job->mutex);
         finished = job->finished;
+        if (job->started && !finished)
+            worked = cpuTime(job->cpuClock);
     }
-    if (finished) // its result is on its way: take it rather than give up
+    if (finished) { // its result is on its way: take it rather than give up
         takeFinished();
-    else
+        return;
+    }
+    // The limit counts the decode's own work: not the time its thread waited, nor the time the program was stopped.
+    const std::chrono::milliseconds blocked =
+        limit * blockedLimitFactor - std::chrono::milliseconds(startedAt.elapsed());
+    if (worked >= limit || blocked <= std::chrono::milliseconds(0))
         deliver(refusedPicture(path), GivenUp::OutOfTime);
+    else
+        deadline->start(std::max(std::chrono::milliseconds(1), std::min(limit - worked, blocked)));
 }
 
 void PictureLoader::takeFinished()

@@ -4,6 +4,7 @@
 #include "pictureDecode.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <chrono>
@@ -41,9 +42,11 @@ public:
     /// Gives up on a running decode without waiting for it: the worker holds nothing of the loader.
     ~PictureLoader() override;
 
-    /// Starts decoding hostPath at the size targetFor gives, dropping any earlier request or result. ready() follows
-    /// from the event loop, never inside this call: with the picture, or with InvalidPicture when the decode takes
-    /// longer than the time limit or too many given-up decodes still run.
+    /// Starts decoding hostPath at the size targetFor gives, dropping any earlier request or result; while too many
+    /// given-up decodes run, it starts as soon as one has ended. ready() follows from the event loop, never inside
+    /// this call: with the picture, or with InvalidPicture when the decode works longer than the time limit (its
+    /// thread's processor time, or four times the limit of any time once it started), or no decode could start
+    /// within the limit.
     void request(const QByteArray &hostPath, TargetSize targetFor);
 
     /// A request is outstanding: no result yet.
@@ -80,6 +83,7 @@ signals:
 private:
     struct Job;
 
+    void startWhenFree(TargetSize targetFor);
     void jobFinished();
     void timedOut();
     void takeFinished();
@@ -89,6 +93,8 @@ private:
     std::chrono::milliseconds limit;
     Decoder decoder;
     QTimer *deadline;
+    QElapsedTimer busySince;
+    QElapsedTimer startedAt;
     std::shared_ptr<Job> job;
     QFutureWatcher<DecodedPicture> *watcher = nullptr;
     QByteArray path;
