@@ -93,8 +93,8 @@ private slots:
     void failedPictureRemembered();
     void supplyRemembersFailures_data();
     void supplyRemembersFailures();
-    void slowDecodeGivenUp();
-    void waitingDecodeNotTimedOut();
+    void timeLimitCountsTheDecodesWork_data();
+    void timeLimitCountsTheDecodesWork();
     void pointerHidesWhenStill_data();
     void pointerHidesWhenStill();
     void hourglassShownWhenEventsRun();
@@ -443,16 +443,27 @@ void tst_showPictures::supplyRemembersFailures()
     QVERIFY(!supply.knownToFail(host));
 }
 
-void tst_showPictures::slowDecodeGivenUp()
+void tst_showPictures::timeLimitCountsTheDecodesWork_data()
 {
+    QTest::addColumn<bool>("working");
+    QTest::newRow("working past the limit, as a hostile picture's decode") << true;
+    QTest::newRow("waiting past the limit, for the full-size lock or while stopped") << false;
+}
+
+// The limit counts the decode's own work: one that works past it is given up on, one that only waits delivers.
+void tst_showPictures::timeLimitCountsTheDecodesWork()
+{
+    QFETCH(bool, working);
+
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.jpg"));
     QVERIFY(writePicture(path, QSize(10, 10)));
-    // A decode that outlasts the time limit, as a hostile picture's would.
     std::atomic<bool> release{false};
     pictures::PictureSupply supply(
-        std::chrono::milliseconds(50), [&release](const QByteArray &hostPath, const auto &targetFor) {
-            while (!release.load())
+        std::chrono::milliseconds(100), [&release, working](const QByteArray &hostPath, const auto &targetFor) {
+            if (!working)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200)); // no processor time
+            while (working && !release.load())
                 std::this_thread::yield();
             return pictures::decodePicture(hostPath, targetFor);
         });
@@ -463,34 +474,11 @@ void tst_showPictures::slowDecodeGivenUp()
         },
         {});
     QVERIFY(picture);
-    QVERIFY(!picture->ok());
+    QCOMPARE(picture->ok(), !working);
     // Given up on for its time, it is no known bad file: its next turn tries it again.
     QVERIFY(!supply.knownToFail(host));
     release = true;
     QTRY_COMPARE(pictures::PictureLoader::stragglers(), 0);
-}
-
-// The limit counts the decode's own work: a worker that waits (for the lock that lets one full-size decode run at
-// a time, or while the program was stopped) longer than the limit still delivers its picture.
-void tst_showPictures::waitingDecodeNotTimedOut()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("p.jpg"));
-    QVERIFY(writePicture(path, QSize(10, 10)));
-    pictures::PictureSupply supply(
-        std::chrono::milliseconds(100), [](const QByteArray &hostPath, const auto &targetFor) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250)); // no processor time
-            return pictures::decodePicture(hostPath, targetFor);
-        });
-    const QByteArray host = QFile::encodeName(path);
-    const std::optional<pictures::DecodedPicture> picture = supply.obtain(host,
-        [](QSize size) {
-            return size;
-        },
-        {});
-    QVERIFY(picture);
-    QVERIFY(picture->ok());
-    QCOMPARE(picture->image.size(), QSize(10, 10));
 }
 
 void tst_showPictures::pointerHidesWhenStill_data()

@@ -63,6 +63,7 @@ struct PictureLoader::Job {
     bool finished = false;
     bool abandoned = false;
     clockid_t cpuClock = CLOCK_THREAD_CPUTIME_ID; ///< the worker thread's, once started
+    std::chrono::milliseconds cpuAtStart{0}; ///< a pool thread has worked for earlier jobs
 };
 
 namespace
@@ -142,6 +143,7 @@ void PictureLoader::startWhenFree(TargetSize targetFor)
         {
             const std::lock_guard lock(shared->mutex);
             pthread_getcpuclockid(pthread_self(), &shared->cpuClock);
+            shared->cpuAtStart = cpuTime(shared->cpuClock);
             shared->started = true;
         }
         DecodedPicture picture;
@@ -225,7 +227,7 @@ void PictureLoader::timedOut()
         const std::lock_guard lock(job->mutex);
         finished = job->finished;
         if (job->started && !finished)
-            worked = cpuTime(job->cpuClock);
+            worked = cpuTime(job->cpuClock) - job->cpuAtStart;
     }
     if (finished) { // its result is on its way: take it rather than give up
         takeFinished();
