@@ -291,8 +291,10 @@ struct Recorder {
                    const QByteArray &hostPath, const pictures::TargetSize &targetFor) {
             ++*calls;
             thread->store(QThread::currentThread());
-            if (hostPath.contains("slow"))
+            if (hostPath.contains("slow")) {
+                (void)targetFor(QSize(40, 30)); // past its header: a decode that holds a picture
                 gate->pass();
+            }
             return pictures::decodePicture(hostPath, targetFor);
         };
     }
@@ -836,14 +838,14 @@ private slots:
         QFile::remove(QFile::decodeName(slow));
     }
 
-    // With as many given-up decodes running as allowed, new work waits without a decode, and starts as soon as one
-    // of them ends; still busy after the time limit, it is refused as busy.
+    // With as many given-up decodes of a loader running as allowed, its new work waits without a decode, and starts
+    // as soon as one of them ends; still busy after the time limit, it is refused as busy.
     void loaderBusy()
     {
         const QByteArray slow = hostFile(u"slow.jpg"_qs, greyJpeg(QSize(40, 30), false));
         const QByteArray quick = hostFile(u"quick.jpg"_qs, greyJpeg(QSize(40, 30), false));
         Recorder recorder;
-        PictureLoader loader(pictures::decodeTimeLimit, recorder.decoder());
+        PictureLoader loader(std::chrono::milliseconds(200), recorder.decoder());
         QSignalSpy ready(&loader, &PictureLoader::ready);
         for (int i = 0; i < PictureLoader::mostStragglers; ++i) {
             loader.request(slow, fitted);
@@ -852,14 +854,12 @@ private slots:
         loader.cancel();
         QCOMPARE(PictureLoader::stragglers(), PictureLoader::mostStragglers);
 
-        PictureLoader hurried(std::chrono::milliseconds(50), recorder.decoder());
-        QSignalSpy hurriedReady(&hurried, &PictureLoader::ready);
-        hurried.request(quick, fitted);
-        QVERIFY(hurriedReady.wait());
-        QCOMPARE(hurried.givenUp(), PictureLoader::GivenUp::Busy);
-        QCOMPARE(hurried.take().error, std::optional(ErrorNumber::InvalidPicture));
+        loader.request(quick, fitted);
+        QVERIFY(ready.wait());
+        QCOMPARE(loader.givenUp(), PictureLoader::GivenUp::Busy);
+        QCOMPARE(loader.take().error, std::optional(ErrorNumber::InvalidPicture));
+        QCOMPARE(recorder.calls->load(), PictureLoader::mostStragglers); // tried for its limit, never decoded
 
-        QCOMPARE(recorder.calls->load(), PictureLoader::mostStragglers); // tried for 50 ms, never decoded
         loader.request(quick, fitted);
         recorder.gate->open();
         QVERIFY(ready.wait());

@@ -93,6 +93,8 @@ private slots:
     void failedPictureRemembered();
     void supplyRemembersFailures_data();
     void supplyRemembersFailures();
+    void hungReadsHoldNoPicture();
+    void newShowNotHeldByTheOldOnesStragglers();
     void timeLimitCountsTheDecodesWork_data();
     void timeLimitCountsTheDecodesWork();
     void pointerHidesWhenStill_data();
@@ -443,6 +445,100 @@ void tst_showPictures::supplyRemembersFailures()
     QVERIFY(!supply.knownToFail(host));
 }
 
+namespace
+{
+
+// A decoder that holds every path holding "hung" before it reads the file's header, and every one holding "slow"
+// once it has (holding a picture), until released.
+struct HeldDecoder {
+    std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> held = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> sized = std::make_shared<std::atomic<int>>(0);
+
+    ~HeldDecoder()
+    {
+        *released = true;
+    }
+    [[nodiscard]] pictures::PictureLoader::Decoder decoder() const
+    {
+        return [released = released, held = held](const QByteArray &hostPath, const pictures::TargetSize &targetFor) {
+            if (hostPath.contains("slow"))
+                (void)targetFor(QSize(10, 10));
+            if (hostPath.contains("hung") || hostPath.contains("slow")) {
+                ++*held;
+                while (!released->load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return pictures::decodePicture(hostPath, targetFor);
+        };
+    }
+    /// The natural size, counting the decodes that asked for it.
+    [[nodiscard]] pictures::TargetSize natural() const
+    {
+        return [sized = sized](QSize size) {
+            ++*sized;
+            return size;
+        };
+    }
+};
+
+} // namespace
+
+// Reads that never return (a mount that stopped answering) are given up on and take a thread each, but no picture:
+// more of them than given-up decodes may hold pictures keep no picture off the screen, and once they return they
+// decode nothing.
+void tst_showPictures::hungReadsHoldNoPicture()
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.jpg"));
+    QVERIFY(writePicture(good, QSize(10, 10)));
+    HeldDecoder held;
+    pictures::PictureSupply supply(std::chrono::milliseconds(50), held.decoder());
+    const int hung = pictures::PictureLoader::mostStragglersOfAll + 2;
+    for (int i = 0; i < hung; ++i) {
+        const QString path = dir.filePath(QStringLiteral("hung%1.jpg").arg(i));
+        QVERIFY(writePicture(path, QSize(10, 10)));
+        const std::optional<pictures::DecodedPicture> picture =
+            supply.obtain(QFile::encodeName(path), held.natural(), {});
+        QVERIFY(picture && !picture->ok()); // given up on for its time
+    }
+    QCOMPARE(pictures::PictureLoader::stragglers(), hung);
+
+    const std::optional<pictures::DecodedPicture> picture = supply.obtain(QFile::encodeName(good), held.natural(), {});
+    QVERIFY(picture && picture->ok());
+    QCOMPARE(*held.sized, 1);
+    *held.released = true;
+    QTRY_COMPARE(pictures::PictureLoader::stragglers(), 0);
+    QCOMPARE(*held.sized, 1); // the reads given up on decoded nothing
+}
+
+// The given-up decodes an old show left, up to its allowance, never hold up a new show's pictures.
+void tst_showPictures::newShowNotHeldByTheOldOnesStragglers()
+{
+    QTemporaryDir dir;
+    const QByteArray good = QFile::encodeName(dir.filePath(QStringLiteral("good.jpg")));
+    QVERIFY(writePicture(QFile::decodeName(good), QSize(10, 10)));
+    HeldDecoder held;
+    pictures::PictureSupply old(std::chrono::milliseconds(50), held.decoder());
+    for (int i = 0; i < pictures::PictureLoader::mostStragglers; ++i) {
+        const QString path = dir.filePath(QStringLiteral("slow%1.jpg").arg(i));
+        QVERIFY(writePicture(path, QSize(10, 10)));
+        old.prepare(QFile::encodeName(path), held.natural());
+        QTRY_COMPARE(held.held->load(), i + 1);
+    }
+    old.discard(); // stopped: what it was reading ahead goes on unseen
+    QCOMPARE(pictures::PictureLoader::stragglers(), pictures::PictureLoader::mostStragglers);
+    const std::optional<pictures::DecodedPicture> refused = old.obtain(good, held.natural(), {});
+    QVERIFY(refused && !refused->ok()); // its own allowance is used up
+    QVERIFY(!old.knownToFail(good));
+
+    pictures::PictureSupply next(std::chrono::milliseconds(50), held.decoder());
+    const std::optional<pictures::DecodedPicture> first = next.obtain(good, held.natural(), {});
+    QVERIFY(first && first->ok());
+    *held.released = true;
+    QTRY_COMPARE(pictures::PictureLoader::stragglers(), 0);
+}
+
 void tst_showPictures::timeLimitCountsTheDecodesWork_data()
 {
     QTest::addColumn<bool>("working");
@@ -461,6 +557,7 @@ void tst_showPictures::timeLimitCountsTheDecodesWork()
     std::atomic<bool> release{false};
     pictures::PictureSupply supply(
         std::chrono::milliseconds(100), [&release, working](const QByteArray &hostPath, const auto &targetFor) {
+            (void)targetFor(QSize(10, 10)); // past its header, as a decode waiting for the full-size lock is
             if (!working)
                 std::this_thread::sleep_for(std::chrono::milliseconds(200)); // no processor time
             while (working && !release.load())

@@ -21,13 +21,16 @@ using platform::ErrorNumber;
 namespace
 {
 
+// Threads beyond the given-up decodes that may hold a picture: fresh work never waits for a thread.
+constexpr int freeThreads = 2;
+
 // A pool of the loaders' own, large enough that given-up decodes never hold up fresh work (the program's global
-// pool may have one thread on a small machine).
+// pool may have one thread on a small machine). It grows by a thread for each given-up decode still reading.
 QThreadPool &pictureThreads()
 {
     static QThreadPool pool;
     static const bool sized = [] {
-        pool.setMaxThreadCount(PictureLoader::mostStragglers + 2);
+        pool.setMaxThreadCount(PictureLoader::mostStragglersOfAll + freeThreads);
         // A decode still running when the application goes would meet Qt's own image threads torn down and never
         // end, and the pool's destructor at exit would wait for it for ever: let it end while the application stands.
         qAddPostRoutine([] {
@@ -40,6 +43,13 @@ QThreadPool &pictureThreads()
 }
 
 std::atomic<int> &stragglerCount()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
+
+// Given-up decodes that hold a picture, program-wide.
+std::atomic<int> &holdingCount()
 {
     static std::atomic<int> count{0};
     return count;
@@ -58,8 +68,38 @@ DecodedPicture refusedPicture(const QByteArray &hostPath)
 // What a worker shares with its loader: whether it has finished and whether anyone still waits for it. The worker
 // holds it by shared pointer, so a loader destroyed meanwhile leaves it nothing freed to touch.
 struct PictureLoader::Job {
+    /// Counts it as given up; under mutex. One still reading its file holds no picture and never will: it only
+    /// takes a thread.
+    void giveUp()
+    {
+        abandoned = true;
+        ++stragglerCount();
+        if (holdsPicture) {
+            ++holdingCount();
+            ++*ownerHolding;
+        } else {
+            pictureThreads().setMaxThreadCount(pictureThreads().maxThreadCount() + 1);
+        }
+    }
+    /// Under mutex.
+    void end()
+    {
+        finished = true;
+        if (!abandoned)
+            return;
+        --stragglerCount();
+        if (holdsPicture) {
+            --holdingCount();
+            --*ownerHolding;
+        } else {
+            pictureThreads().setMaxThreadCount(pictureThreads().maxThreadCount() - 1);
+        }
+    }
+
     std::mutex mutex;
+    std::shared_ptr<std::atomic<int>> ownerHolding;
     bool started = false;
+    bool holdsPicture = false; ///< its file is read as far as its size: the picture is decoded from here on
     bool finished = false;
     bool abandoned = false;
     clockid_t cpuClock = CLOCK_THREAD_CPUTIME_ID; ///< the worker thread's, once started
@@ -120,7 +160,7 @@ void PictureLoader::request(const QByteArray &hostPath, TargetSize targetFor)
 // While too many given-up decodes still run, tries again every little while, for as long as a decode may take.
 void PictureLoader::startWhenFree(TargetSize targetFor)
 {
-    if (stragglerCount().load() >= mostStragglers) {
+    if (ownHolding->load() >= mostStragglers || holdingCount().load() >= mostStragglersOfAll) {
         const quint64 asked = generation;
         QTimer::singleShot(busyRetry, this, [this, asked, targetFor = std::move(targetFor)]() mutable {
             if (asked != generation || !pending)
@@ -134,11 +174,23 @@ void PictureLoader::startWhenFree(TargetSize targetFor)
     }
     const QByteArray hostPath = path;
     job = std::make_shared<Job>();
+    job->ownerHolding = ownHolding;
+    // The decode asks for its size once its header is read: from then on it holds a picture. One given up before
+    // then decodes nothing.
+    TargetSize sizeAsked = [shared = job, targetFor = std::move(targetFor)](QSize natural) {
+        {
+            const std::lock_guard lock(shared->mutex);
+            if (shared->abandoned)
+                return QSize();
+            shared->holdsPicture = true;
+        }
+        return targetFor(natural);
+    };
     auto promise = std::make_shared<QPromise<DecodedPicture>>();
     watcher = new QFutureWatcher<DecodedPicture>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, &PictureLoader::jobFinished);
     watcher->setFuture(promise->future());
-    pictureThreads().start([promise, shared = job, decode = decoder, hostPath, targetFor = std::move(targetFor)] {
+    pictureThreads().start([promise, shared = job, decode = decoder, hostPath, targetFor = std::move(sizeAsked)] {
         promise->start();
         {
             const std::lock_guard lock(shared->mutex);
@@ -156,9 +208,7 @@ void PictureLoader::startWhenFree(TargetSize targetFor)
         {
             // Marked before the future reports, so a loader that hears of it never counts it as a straggler.
             const std::lock_guard lock(shared->mutex);
-            shared->finished = true;
-            if (shared->abandoned)
-                --stragglerCount();
+            shared->end();
         }
         promise->finish();
     });
@@ -222,10 +272,12 @@ void PictureLoader::timedOut()
     if (!job)
         return;
     bool finished = false;
+    bool decoding = false;
     std::chrono::milliseconds worked{0};
     {
         const std::lock_guard lock(job->mutex);
         finished = job->finished;
+        decoding = job->holdsPicture;
         if (job->started && !finished)
             worked = cpuTime(job->cpuClock) - job->cpuAtStart;
     }
@@ -233,9 +285,12 @@ void PictureLoader::timedOut()
         takeFinished();
         return;
     }
-    // The limit counts the decode's own work: not the time its thread waited, nor the time the program was stopped.
-    const std::chrono::milliseconds blocked =
-        limit * blockedLimitFactor - std::chrono::milliseconds(startedAt.elapsed());
+    // Reading the file, the limit is of any time; decoding, it counts the decode's own work: not the time its
+    // thread waited (for the full-size lock), nor the time the program was stopped.
+    const auto elapsed = std::chrono::milliseconds(startedAt.elapsed());
+    if (!decoding)
+        worked = elapsed;
+    const std::chrono::milliseconds blocked = limit * blockedLimitFactor - elapsed;
     if (worked >= limit || blocked <= std::chrono::milliseconds(0))
         deliver(refusedPicture(path), GivenUp::OutOfTime);
     else
@@ -260,10 +315,8 @@ void PictureLoader::abandon()
     }
     if (job) {
         const std::lock_guard lock(job->mutex);
-        if (!job->finished) {
-            job->abandoned = true;
-            ++stragglerCount();
-        }
+        if (!job->finished)
+            job->giveUp();
     }
     job.reset();
     result.reset();

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -32,9 +33,12 @@ public:
     /// Decodes a picture; runs on a worker and must own what it uses.
     using Decoder = std::function<DecodedPicture(const QByteArray &hostPath, const TargetSize &targetFor)>;
 
-    /// Decodes given up on (timed out, cancelled, superseded or left by a destroyed loader) that may still run,
-    /// counted over the whole program; with this many, a request is refused as busy until one ends.
+    /// Decodes given up on (timed out, cancelled, superseded or left by a destroyed loader) that may still run
+    /// holding a picture, of one loader (so that a new show's pictures never wait for an old show's) and of the
+    /// whole program; with this many, a request waits until one ends. A given-up decode still reading its file holds
+    /// no picture and does not count.
     static constexpr int mostStragglers = 3;
+    static constexpr int mostStragglersOfAll = 2 * mostStragglers;
 
     /// A loader with decodePicture and decodeTimeLimit.
     explicit PictureLoader(QObject *parent = nullptr);
@@ -73,7 +77,7 @@ public:
     /// time as the file it was read from.
     [[nodiscard]] static bool isCurrent(const DecodedPicture &picture);
 
-    /// Given-up decodes still running, program-wide.
+    /// Given-up decodes still running, program-wide, holding a picture or still reading their file.
     [[nodiscard]] static int stragglers();
 
 signals:
@@ -93,6 +97,8 @@ private:
     std::chrono::milliseconds limit;
     Decoder decoder;
     QTimer *deadline;
+    /// This loader's given-up decodes that hold a picture; shared with their workers.
+    std::shared_ptr<std::atomic<int>> ownHolding = std::make_shared<std::atomic<int>>(0);
     QElapsedTimer busySince;
     QElapsedTimer startedAt;
     std::shared_ptr<Job> job;
