@@ -86,6 +86,8 @@ private slots:
     void orderWithReadingAhead();
     void fileChangedAfterReadingAhead_data();
     void fileChangedAfterReadingAhead();
+    void preparedPictureUsedAtItsSizeOnly();
+    void readAheadSkipsKnownFailures();
     void pauseKeepsThePreparedPicture();
     void stopDuringBackgroundDecode();
     void stopWhileTheTickWaits();
@@ -223,6 +225,41 @@ void tst_showPictures::fileChangedAfterReadingAhead()
     const QColor expected = number == 3 ? QColor(Qt::yellow) : now;
     QCOMPARE(show->imageOnScreen().pixelColor(0, 0), expected);
     QCOMPARE(show->grab().toImage().pixelColor(400, 400), expected);
+}
+
+// A picture read ahead for one screen size is decoded again when the screen has another by its tick.
+void tst_showPictures::preparedPictureUsedAtItsSizeOnly()
+{
+    ShowFixture f;
+    f.t.makeFolder(QStringLiteral("C:\\pics"));
+    QVERIFY(writePlain(f.t.host(QStringLiteral("C:\\pics\\a.bmp")), QSize(20, 20), Qt::red));
+    QVERIFY(writePlain(f.t.host(QStringLiteral("C:\\pics\\b.bmp")), QSize(1600, 400), Qt::blue));
+    Form1 *show = f.launch(QStringLiteral("C:\\pics"));
+    QTRY_VERIFY(show->isPreparedAhead()); // at 800 x 200, for the 800-pixel screen
+    f.t.screen.area = QRect(0, 0, 400, 400);
+    show->Timer1_Timer();
+    QCOMPARE(show->lblNo->text(), QStringLiteral("#2"));
+    QCOMPARE(show->imageOnScreen().size(), QSize(400, 100));
+}
+
+// The read-ahead passes over a picture that failed before and is unchanged, to the one the tick will show.
+void tst_showPictures::readAheadSkipsKnownFailures()
+{
+    ShowFixture f;
+    f.t.makeFolder(QStringLiteral("C:\\pics"));
+    QVERIFY(writePlain(f.t.host(QStringLiteral("C:\\pics\\a.bmp")), QSize(20, 20), Qt::red));
+    const QString b = f.t.host(QStringLiteral("C:\\pics\\b.bmp"));
+    QVERIFY(makeUnloadable(QStringLiteral("text"), b));
+    const QString c = f.t.host(QStringLiteral("C:\\pics\\c.bmp"));
+    QVERIFY(writePlain(c, QSize(30, 30), Qt::yellow));
+    Form1 *show = f.launch(QStringLiteral("C:\\pics"));
+    show->Timer1_Timer();
+    QCOMPARE(show->lblNo->text(), QStringLiteral("#3")); // b failed
+    show->Timer1_Timer();
+    QCOMPARE(show->lblNo->text(), QStringLiteral("#1"));
+    QTRY_COMPARE(show->preparedPath(), QFile::encodeName(c));
+    QTRY_VERIFY(show->isPreparedAhead());
+    QCOMPARE(show->preparedPath(), QFile::encodeName(c));
 }
 
 void tst_showPictures::pauseKeepsThePreparedPicture()
