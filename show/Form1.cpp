@@ -261,13 +261,15 @@ void Form1::endHandOver()
 // soon as it appears; Space, Enter and a click (not on the Cancel button) toggle the new show.
 bool Form1::takeHandOverInput(QObject *watched, QEvent *event)
 {
+    // Only the progress window's: a message box of the launch keeps its keys.
+    const auto *widget = static_cast<QWidget *>(watched);
+    if (!progress || widget->window() != dynamic_cast<QWidget *>(progress))
+        return false;
     int key = 0;
     if (event->type() == QEvent::KeyPress) {
         key = static_cast<QKeyEvent *>(event)->key();
     } else if (event->type() == QEvent::MouseButtonRelease && handOver == HandOver::FirstPicture) {
-        const auto *widget = qobject_cast<QWidget *>(watched);
-        if (!widget || widget->inherits("QAbstractButton")
-            || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+        if (widget->inherits("QAbstractButton") || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
             return false;
         key = Qt::Key_Space;
     }
