@@ -509,6 +509,63 @@ private:
     qint64 shownKey = 0;
 };
 
+void pressSpace(Form1 *window)
+{
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(window, &space);
+}
+
+bool runFor(double milliseconds, const std::function<bool()> &done)
+{
+    const double until = bench::nowMs() + milliseconds;
+    while (!done() && bench::nowMs() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+struct Presses {
+    std::vector<double> inLoad; ///< from the tick's picture painted to the help line painted red
+    std::vector<double> otherwise; ///< from the press to the help line painted red
+    int lost = 0;
+};
+
+// One Space afterMs from now, at a timer's moment: it runs inside whatever the show is doing, the waits of a
+// tick's load too. A press that paused the show is followed by one that resumes it.
+void pressOnce(Form1 *window, const HelpWatch &watch, int afterMs, Presses &presses)
+{
+    bool loading = false;
+    double pressedAt = 0;
+    QTimer::singleShot(afterMs, window, [&] {
+        loading = !window->Timer1->isActive();
+        pressedAt = bench::nowMs();
+        pressSpace(window);
+    });
+    runFor(afterMs + 1000, [&] {
+        return pressedAt > 0;
+    });
+    const auto pictureAfterPress = [&] {
+        return std::find_if(watch.newPictureAt.begin(), watch.newPictureAt.end(), [&](double at) {
+            return at > pressedAt;
+        });
+    };
+    const bool red = runFor(2000, [&] {
+        return watch.paintedRedAt > pressedAt && (!loading || pictureAfterPress() != watch.newPictureAt.end());
+    });
+    if (!red)
+        ++presses.lost;
+    else if (loading) // the tick's own picture comes in the same pass: the help line turns red with it
+        presses.inLoad.push_back(std::abs(watch.paintedRedAt - *pictureAfterPress()));
+    else
+        presses.otherwise.push_back(watch.paintedRedAt - pressedAt);
+    if (!watch.paused())
+        return; // the press was lost: the show runs on
+    const double resumedAt = bench::nowMs();
+    pressSpace(window);
+    runFor(2000, [&] {
+        return watch.paintedWhiteAt > resumedAt;
+    });
+}
+
 // Space at random moments of a show at a 0.25 s delay: each press must pause it (the help line painted red), one
 // that lands while a picture loads once the tick has switched the timer on again.
 int presses(const QString &folder, const QString &label)
@@ -516,65 +573,24 @@ int presses(const QString &folder, const QString &label)
     Show show(folder);
     show.control.chkShowHelp->setChecked(true);
     Form1 *window = show.start(QStringLiteral("0.25"));
-    HelpWatch watch(window);
-    constexpr int samples = 100;
-    std::vector<double> inLoad;
-    std::vector<double> otherwise;
-    int lost = 0;
+    const HelpWatch watch(window);
     std::mt19937 random(11);
     std::uniform_int_distribution<int> pause(50, 700);
-    const auto press = [&] {
-        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        QCoreApplication::sendEvent(window, &space);
-    };
-    const auto runFor = [](double milliseconds, const std::function<bool()> &done) {
-        const double until = bench::nowMs() + milliseconds;
-        while (!done() && bench::nowMs() < until)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
-    };
-    for (int i = 0; i < samples; ++i) {
-        // A timer's moment: it runs inside whatever the show is doing, the waits of a tick's load too.
-        bool loading = false;
-        double pressedAt = 0;
-        QTimer::singleShot(pause(random), window, [&] {
-            loading = !window->Timer1->isActive();
-            pressedAt = bench::nowMs();
-            press();
-        });
-        runFor(1000, [&] {
-            return pressedAt > 0;
-        });
-        const auto pictureAfterPress = [&] {
-            return std::find_if(watch.newPictureAt.begin(), watch.newPictureAt.end(), [&](double at) {
-                return at > pressedAt;
-            });
-        };
-        const bool red = runFor(2000, [&] {
-            return watch.paintedRedAt > pressedAt && (!loading || pictureAfterPress() != watch.newPictureAt.end());
-        });
-        if (!red) {
-            ++lost;
-        } else if (loading) {
-            // The tick's own picture comes in the same pass: the help line turns red with it, not a frame apart.
-            inLoad.push_back(std::abs(watch.paintedRedAt - *pictureAfterPress()));
-        } else {
-            otherwise.push_back(watch.paintedRedAt - pressedAt);
-        }
-        const double resumedAt = bench::nowMs();
-        press(); // resumed, for the next sample
-        runFor(2000, [&] {
-            return watch.paintedWhiteAt > resumedAt;
-        });
-    }
-    std::fprintf(stderr, "%zu presses in a load, %zu otherwise, %d lost\n", inLoad.size(), otherwise.size(), lost);
-    bench::printBoundRow(label + QStringLiteral(": presses lost of 100"), lost, "", 0);
+    Presses taken;
+    for (int i = 0; i < 100; ++i)
+        pressOnce(window, watch, pause(random), taken);
+    const std::vector<double> &inLoad = taken.inLoad;
+    std::fprintf(
+        stderr, "%zu presses in a load, %zu otherwise, %d lost\n", inLoad.size(), taken.otherwise.size(), taken.lost);
+    bench::printBoundRow(label + QStringLiteral(": presses lost of 100"), taken.lost, "", 0);
     bench::printBoundRow(label + QStringLiteral(": in a load, red to the tick's picture, max"),
         inLoad.empty() ? 0 : *std::max_element(inLoad.begin(), inLoad.end()),
         "ms",
         17);
-    bench::printBoundRow(
-        label + QStringLiteral(": otherwise, press to red, 95th pct"), bench::percentile(otherwise, 0.95), "ms", 20);
+    bench::printBoundRow(label + QStringLiteral(": otherwise, press to red, 95th pct"),
+        bench::percentile(taken.otherwise, 0.95),
+        "ms",
+        20);
     return 0;
 }
 

@@ -172,6 +172,11 @@ void PictureLoader::startWhenFree(TargetSize targetFor)
         });
         return;
     }
+    startJob(std::move(targetFor));
+}
+
+void PictureLoader::startJob(TargetSize targetFor)
+{
     const QByteArray hostPath = path;
     job = std::make_shared<Job>();
     job->ownerHolding = ownHolding;

@@ -88,6 +88,7 @@ private:
     struct Job;
 
     void startWhenFree(TargetSize targetFor);
+    void startJob(TargetSize targetFor);
     void jobFinished();
     void timedOut();
     void takeFinished();
