@@ -55,10 +55,19 @@ public:
     /// Exits unless the show runs when the start returns; with mayBeStopped, input may stop it during the start.
     Form1 *start(const QString &delay, bool mayBeStopped = false)
     {
+        choose(delay);
+        return click(mayBeStopped);
+    }
+    /// The folder, the options and the delay, as the user sets them before the Start click.
+    void choose(const QString &delay)
+    {
         control.Dir1->setPath(path);
         control.chkSubDirs->setChecked(false);
         control.chkRandom->setChecked(false);
         control.Text1->setText(delay);
+    }
+    Form1 *click(bool mayBeStopped)
+    {
         control.cmdBegin_Click();
         Form1 *show = control.showWindow();
         if (!show || (show->isUnloaded() && !mayBeStopped)) {
@@ -626,6 +635,8 @@ int escapeAfterStart(const QString &folder, const QString &label)
     int ended = 0;
     for (int i = 0; i < tries; ++i) {
         const int after = i * 300 / (tries - 1); // 0 to 300 ms after the click
+        show.choose(QStringLiteral("0.25"));
+        QCoreApplication::processEvents(); // what the choice set off, before the click
         EscapeProbe probe;
         std::atomic<bool> sent{false};
         std::thread presser([&] {
@@ -636,7 +647,7 @@ int escapeAfterStart(const QString &folder, const QString &label)
                 QCoreApplication::postEvent(&probe, new QEvent(EscapeProbe::kind));
             sent = true;
         });
-        show.start(QStringLiteral("0.25"), true);
+        show.click(true);
         runEventsUntil([&] {
             return sent.load() && (x11 || probe.delivered);
         });

@@ -477,9 +477,11 @@ void tst_catalogue::progressWindowEscape()
     QCOMPARE(progress.Command1->text(), "Cancel");
     QVERIFY(!progress.Command1->isEnabled());
 
+    // Pressed before the Cancel button can be, as the show is launched: kept for the listing to honour.
     QTest::keyClick(&progress, Qt::Key_Escape);
-    QVERIFY(!t.services.flags.cancelRequested);
+    QVERIFY(t.services.flags.cancelRequested);
 
+    t.services.flags.cancelRequested = false;
     progress.Command1->setEnabled(true);
     QTest::keyClick(&progress, Qt::Key_Escape);
     QVERIFY(t.services.flags.cancelRequested);
