@@ -611,6 +611,10 @@ class EscapeProbe : public QObject
 {
 public:
     static constexpr QEvent::Type kind = QEvent::Type(QEvent::User + 2);
+    explicit EscapeProbe(bool pressedByX)
+        : byX(pressedByX)
+    {
+    }
     bool delivered = false;
 
 protected:
@@ -618,13 +622,17 @@ protected:
     {
         if (event->type() != kind)
             return QObject::event(event);
-        if (QWindow *target = QGuiApplication::focusWindow()) { // its widget window hands it to the focus widget
+        QWindow *target = byX ? nullptr : QGuiApplication::focusWindow();
+        if (target) { // its widget window hands it to the focus widget
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
             QCoreApplication::sendEvent(target, &escape);
         }
         delivered = true;
         return true;
     }
+
+private:
+    bool byX;
 };
 
 int escapeAfterStart(const QString &folder, const QString &label)
@@ -637,19 +645,16 @@ int escapeAfterStart(const QString &folder, const QString &label)
         const int after = i * 300 / (tries - 1); // 0 to 300 ms after the click
         show.choose(QStringLiteral("0.25"));
         QCoreApplication::processEvents(); // what the choice set off, before the click
-        EscapeProbe probe;
-        std::atomic<bool> sent{false};
+        EscapeProbe probe(x11);
         std::thread presser([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(after));
             if (x11 && std::system("xdotool key Escape") != 0)
                 std::fprintf(stderr, "xdotool failed\n");
-            if (!x11)
-                QCoreApplication::postEvent(&probe, new QEvent(EscapeProbe::kind));
-            sent = true;
+            QCoreApplication::postEvent(&probe, new QEvent(EscapeProbe::kind)); // under X it only wakes the loop
         });
         show.click(true);
         runEventsUntil([&] {
-            return sent.load() && (x11 || probe.delivered);
+            return probe.delivered;
         });
         presser.join();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 200); // the key's way through the X server

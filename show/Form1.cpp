@@ -181,7 +181,8 @@ void Form1::Form_Load()
         return;
     }
     arraySelectSortPic(pictures, picCount);
-    handOver = HandOver::FirstPicture;
+    if (!unloaded) // a cancel of the sort stopped the show
+        handOver = HandOver::FirstPicture;
     services.mousePointer.set(platform::Pointer::Default);
     if (services.flags.cancelRequested) {
         progress->finish();
