@@ -115,9 +115,12 @@ void Form2::finish()
 
 void Form2::keyPressEvent(QKeyEvent *event)
 {
-    // Command1 is the window's cancel button: Escape presses it while it can be pressed.
+    // Command1 is the window's cancel button: Escape presses it while it can be pressed. Pressed before then (the
+    // show is being launched, its folders gathered), the cancel is kept for the listing to honour.
     if (event->key() == Qt::Key_Escape && Command1->isEnabled())
         Command1->click();
+    else if (event->key() == Qt::Key_Escape)
+        services.flags.cancelRequested = true;
     else
         QFrame::keyPressEvent(event);
 }

@@ -22,7 +22,10 @@
 #include "show/pictures/PictureBox.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QTimer>
@@ -125,6 +128,8 @@ void Form1::createControls()
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (handOver != HandOver::None && watched->isWidgetType() && takeHandOverInput(watched, event))
+        return true;
     const bool click = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
         || event->type() == QEvent::MouseButtonDblClick;
     if ((watched == lblFileName || watched == lblNo) && click)
@@ -163,6 +168,7 @@ void Form1::Form_Load()
     Timer1->stop();
     picIndex = -1;
     lastRandomIndex = -1;
+    beginHandOver();
     QString rootFolder = choices.folder();
     modFileNames::setTrailingBackslash(rootFolder, QStringLiteral("\\"));
     layOutForScreen();
@@ -175,9 +181,11 @@ void Form1::Form_Load()
         return;
     }
     arraySelectSortPic(pictures, picCount);
-    progress->finish();
+    if (!unloaded) // a cancel of the sort stopped the show
+        handOver = HandOver::FirstPicture;
     services.mousePointer.set(platform::Pointer::Default);
     if (services.flags.cancelRequested) {
+        progress->finish();
         backToControlWindow();
         return;
     }
@@ -188,6 +196,7 @@ void Form1::Form_Load()
         startShow();
         return;
     }
+    progress->finish();
     QString chosen = rootFolder;
     modFileNames::setTrailingBackslash(chosen, QString());
     services.messageBoxes.show(QStringLiteral("There are no images under this folder:")
@@ -202,12 +211,19 @@ void Form1::arraySelectSortPic(pictureList::PictureArray &theArray, const std::i
         Form_DblClick();
 }
 
+// The progress window stays up until the show window covers it, so that a key pressed meanwhile has a window to
+// go to; the hand-over takes it for the new show.
 void Form1::startShow()
 {
     services.random.reseedFromClock();
     Timer1_Timer();
     if (unloaded)
         return;
+    if (stopWaiting) {
+        progress->finish();
+        Form_DblClick();
+        return;
+    }
     setScreen(choices.showScreen());
     setGeometry(services.screen.geometry()); // covers the screen also where no window manager applies full screen
     setWindowState(Qt::WindowFullScreen);
@@ -219,17 +235,74 @@ void Form1::startShow()
     Timer1->start();
     services.screenSaver.inhibit(windowHandle());
     pointerIdle->start();
+    progress->finish();
+    endHandOver();
+}
+
+void Form1::beginHandOver()
+{
+    handOver = HandOver::Gathering;
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+// The show is on screen: what was pressed since the Start click now takes effect.
+void Form1::endHandOver()
+{
+    if (handOver == HandOver::None)
+        return;
+    handOver = HandOver::None;
+    QCoreApplication::instance()->removeEventFilter(this);
+    if (std::exchange(stopWaiting, false))
+        Form_DblClick();
+    else if (std::exchange(toggleWaiting, false))
+        Form_Click();
+}
+
+// Keys and clicks for the show before its window is on screen: Escape cancels the gathering or stops the show as
+// soon as it appears; Space, Enter and a click (not on the Cancel button) toggle the new show.
+bool Form1::takeHandOverInput(QObject *watched, QEvent *event)
+{
+    // Only the progress window's: a message box of the launch keeps its keys.
+    const auto *widget = static_cast<QWidget *>(watched);
+    if (!progress || widget->window() != dynamic_cast<QWidget *>(progress))
+        return false;
+    int key = 0;
+    if (event->type() == QEvent::KeyPress) {
+        key = static_cast<QKeyEvent *>(event)->key();
+    } else if (event->type() == QEvent::MouseButtonRelease && handOver == HandOver::FirstPicture) {
+        if (widget->inherits("QAbstractButton") || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        key = Qt::Key_Space;
+    }
+    if (key == Qt::Key_Escape) {
+        services.flags.cancelRequested = true; // the gathering and the sort give up at their next look
+        stopWaiting = true;
+    } else if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        toggleWaiting = !toggleWaiting;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void Form1::Timer1_Timer()
 {
-    ++handlersRunning;
-    try {
-        advance();
-    } catch (const platform::RuntimeError &) {
-        // Positions stay inside the list and every entry holds a backslash, so nothing here fails; but a failure
-        // must never escape into the timer's signal.
+    if (tickRunning) {
+        tickDue = true; // one tick at a time: this one runs once the tick under way has ended
+        return;
     }
+    ++handlersRunning;
+    tickRunning = true;
+    do {
+        tickDue = false;
+        try {
+            advance();
+        } catch (const platform::RuntimeError &) {
+            // Positions stay inside the list and every entry holds a backslash, so nothing here fails; but a
+            // failure must never escape into the timer's signal.
+        }
+    } while (tickDue && !unloaded);
+    tickRunning = false;
     leaveHandler();
 }
 
@@ -256,6 +329,7 @@ void Form1::advance()
     for (std::int32_t attempt = 0; attempt < picCount; ++attempt) {
         chooseNext();
         Timer1->stop();
+        loading = true;
         services.yield();
         if (unloaded)
             return;
@@ -265,7 +339,7 @@ void Form1::advance()
             return;
         if (loaded == Loaded::Failed)
             continue; // gone, damaged or no picture: the next one by the same rule
-        Timer1->start();
+        switchTimerOn();
         services.yield();
         if (unloaded)
             return;
@@ -332,7 +406,16 @@ void Form1::showNoPicture(const QString &lastEntry)
     Image1->setShown(false);
     present();
     writeCaptions(lastEntry);
+    switchTimerOn();
+}
+
+// A press made while the picture loaded takes effect now, as it would have on a load that took no time.
+void Form1::switchTimerOn()
+{
+    loading = false;
     Timer1->start();
+    if (handOver == HandOver::None && !tickDue && std::exchange(toggleWaiting, false))
+        Form_Click();
 }
 
 void Form1::chooseNext()
@@ -462,6 +545,10 @@ void Form1::setHelpText(bool running)
 
 void Form1::Form_Click()
 {
+    if (handOver != HandOver::None || loading || tickDue) {
+        toggleWaiting = !toggleWaiting; // a second press before the load ends takes the first back
+        return;
+    }
     if (Timer1->isActive())
         Timer1->stop();
     else
@@ -514,6 +601,13 @@ void Form1::unload()
     if (unloaded)
         return;
     unloaded = true;
+    if (handOver != HandOver::None)
+        QCoreApplication::instance()->removeEventFilter(this);
+    handOver = HandOver::None;
+    loading = false;
+    tickDue = false;
+    toggleWaiting = false;
+    stopWaiting = false;
     Form_Unload();
     services.screenSaver.release();
     supply.discard();

@@ -109,6 +109,10 @@ private:
     [[nodiscard]] Loaded loadPicture(const QString &entry);
     void centrePicture();
     void showNoPicture(const QString &lastEntry);
+    void switchTimerOn();
+    void beginHandOver();
+    void endHandOver();
+    bool takeHandOverInput(QObject *watched, QEvent *event);
     void chooseNext();
     [[nodiscard]] pictureOrder::Rule pickRule();
     void readAhead();
@@ -141,4 +145,19 @@ private:
     int handlersRunning = 0;
     bool retired = false;
     bool releaseEndsDoubleClick = false;
+    /// A tick is under way further up the stack; a tick due meanwhile waits for it (tickDue).
+    bool tickRunning = false;
+    bool tickDue = false;
+    /// Between a tick's switching the timer off and on again.
+    bool loading = false;
+    /// Presses made while a picture loaded or before the show was on screen, taken once it is.
+    bool toggleWaiting = false;
+    bool stopWaiting = false;
+    /// From the Start click until the show window is on screen.
+    enum class HandOver {
+        None,
+        Gathering,
+        FirstPicture,
+    };
+    HandOver handOver = HandOver::None;
 };

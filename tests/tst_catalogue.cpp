@@ -584,9 +584,11 @@ void tst_catalogue::progressWindowEscape()
     QCOMPARE(progress.Command1->text(), "Cancel");
     QVERIFY(!progress.Command1->isEnabled());
 
+    // Pressed before the Cancel button can be, as the show is launched: kept for the listing to honour.
     QTest::keyClick(&progress, Qt::Key_Escape);
-    QVERIFY(!t.services.flags.cancelRequested);
+    QVERIFY(t.services.flags.cancelRequested);
 
+    t.services.flags.cancelRequested = false;
     progress.Command1->setEnabled(true);
     QTest::keyClick(&progress, Qt::Key_Escape);
     QVERIFY(t.services.flags.cancelRequested);
@@ -804,7 +806,8 @@ void tst_catalogue::cancelDuringListing_data()
     QTest::newRow("Cancel at the first folder") << "first folder" << false << true;
     QTest::newRow("Cancel at the last folder") << "last folder" << false << true;
     QTest::newRow("Escape at the first folder") << "first folder" << true << true;
-    QTest::newRow("Escape while gathering folders") << "gathering" << true << false;
+    // The Cancel button is off while the folders are gathered, but the Escape is kept: the listing gives up at once.
+    QTest::newRow("Escape while gathering folders") << "gathering" << true << true;
 }
 
 void tst_catalogue::cancelDuringListing()

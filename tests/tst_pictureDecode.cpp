@@ -291,8 +291,10 @@ struct Recorder {
                    const QByteArray &hostPath, const pictures::TargetSize &targetFor) {
             ++*calls;
             thread->store(QThread::currentThread());
-            if (hostPath.contains("slow"))
+            if (hostPath.contains("slow")) {
+                (void)targetFor(QSize(40, 30)); // past its header: a decode that holds a picture
                 gate->pass();
+            }
             return pictures::decodePicture(hostPath, targetFor);
         };
     }
@@ -865,14 +867,14 @@ private slots:
         QFile::remove(QFile::decodeName(slow));
     }
 
-    // With as many given-up decodes running as allowed, new work is refused as busy without a decode; once they
-    // end, work is taken again.
+    // With as many given-up decodes of a loader running as allowed, its new work waits without a decode, and starts
+    // as soon as one of them ends; still busy after the time limit, it is refused as busy.
     void loaderBusy()
     {
         const QByteArray slow = hostFile(u"slow.jpg"_qs, greyJpeg(QSize(40, 30), false));
         const QByteArray quick = hostFile(u"quick.jpg"_qs, greyJpeg(QSize(40, 30), false));
         Recorder recorder;
-        PictureLoader loader(pictures::decodeTimeLimit, recorder.decoder());
+        PictureLoader loader(std::chrono::milliseconds(200), recorder.decoder());
         QSignalSpy ready(&loader, &PictureLoader::ready);
         for (int i = 0; i < PictureLoader::mostStragglers; ++i) {
             loader.request(slow, fitted);
@@ -880,16 +882,18 @@ private slots:
         }
         loader.cancel();
         QCOMPARE(PictureLoader::stragglers(), PictureLoader::mostStragglers);
+
         loader.request(quick, fitted);
         QVERIFY(ready.wait());
+        QCOMPARE(loader.givenUp(), PictureLoader::GivenUp::Busy);
         QCOMPARE(loader.take().error, std::optional(ErrorNumber::InvalidPicture));
-        QCOMPARE(recorder.calls->load(), PictureLoader::mostStragglers);
+        QCOMPARE(recorder.calls->load(), PictureLoader::mostStragglers); // tried for its limit, never decoded
 
-        recorder.gate->open();
-        QVERIFY(stragglersGone());
         loader.request(quick, fitted);
+        recorder.gate->open();
         QVERIFY(ready.wait());
         QVERIFY(loader.take().ok());
+        QVERIFY(stragglersGone());
         QFile::remove(QFile::decodeName(slow));
         QFile::remove(QFile::decodeName(quick));
     }

@@ -83,6 +83,10 @@ private slots:
     void screenSaver();
     void inputInsideTheTick_data();
     void inputInsideTheTick();
+    void keysBeforeTheShowIsOnScreen_data();
+    void keysBeforeTheShowIsOnScreen();
+    void tickDueDuringALoadRunsAfterIt_data();
+    void tickDueDuringALoadRunsAfterIt();
     void newPictureHiddenUntilCentred();
     void stopAndRestartInsideTheTick_data();
     void stopAndRestartInsideTheTick();
@@ -569,9 +573,12 @@ void tst_show::inputInsideTheTick_data()
     QTest::newRow("escape after the load") << after << QStringLiteral("escape") << true << false;
     QTest::newRow("double click during the load") << in << QStringLiteral("double click") << true << false;
     QTest::newRow("window closed during the load") << in << QStringLiteral("close") << true << false;
-    // The timer is off until the picture is in: a click then finds it off, and the show does not pause.
-    QTest::newRow("click before the load") << before << QStringLiteral("click") << false << true;
-    QTest::newRow("click during the load") << in << QStringLiteral("click") << false << true;
+    // A press while the picture loads takes effect once the tick has switched the timer on: the show pauses, as
+    // it would after a load that took no time. A second press before then takes the first back.
+    QTest::newRow("click before the load") << before << QStringLiteral("click") << false << false;
+    QTest::newRow("click during the load") << in << QStringLiteral("click") << false << false;
+    QTest::newRow("Enter during the load") << in << QStringLiteral("enter") << false << false;
+    QTest::newRow("two clicks during the load") << in << QStringLiteral("two clicks") << false << true;
     QTest::newRow("click after the load") << after << QStringLiteral("click") << false << false;
 }
 
@@ -599,7 +606,12 @@ void tst_show::inputInsideTheTick()
                 show->Form_DblClick();
             else if (input == u"close")
                 show->close();
-            else
+            else if (input == u"enter")
+                QTest::keyClick(show, Qt::Key_Return);
+            else if (input == u"two clicks") {
+                show->Form_Click();
+                show->Image1_Click();
+            } else
                 QTest::keyClick(show, Qt::Key_Space);
         });
     show->Timer1_Timer();
@@ -622,6 +634,112 @@ void tst_show::inputInsideTheTick()
         QCOMPARE(show->Label1->text(), running ? pauseText : resumeText);
         QCOMPARE(textColour(show->Label1), running ? white : red);
     }
+}
+
+void tst_show::keysBeforeTheShowIsOnScreen_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("running");
+
+    QTest::newRow("Escape") << QList<int>{Qt::Key_Escape} << true << false;
+    QTest::newRow("Space") << QList<int>{Qt::Key_Space} << false << false;
+    QTest::newRow("Enter") << QList<int>{Qt::Key_Return} << false << false;
+    QTest::newRow("Space twice") << QList<int>{Qt::Key_Space, Qt::Key_Space} << false << true;
+    QTest::newRow("Space, then Escape") << QList<int>{Qt::Key_Space, Qt::Key_Escape} << true << false;
+}
+
+// Keys pressed on the progress window while the first picture loads, before the show window is on screen, are the
+// new show's.
+void tst_show::keysBeforeTheShowIsOnScreen()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, stopped);
+    QFETCH(bool, running);
+
+    ShowFixture f;
+    f.t.makeFolder(QStringLiteral("C:\\pics"));
+    QVERIFY(f.addPicture(QStringLiteral("C:\\pics\\a.jpg"), QSize(100, 50)));
+    const OnceWhen pressed(
+        [&] {
+            const Form1 *show = f.w.showWindow();
+            return show && !show->isVisible() && f.w.progressWindow() && f.w.progressWindow()->isVisible()
+                && f.t.mousePointer.current() == Pointer::Hourglass;
+        },
+        [&] {
+            for (const int key : keys)
+                QTest::keyClick(f.w.progressWindow(), Qt::Key(key));
+        });
+    Form1 *show = f.launch(QStringLiteral("C:\\pics"));
+    QVERIFY(pressed.done);
+    QCOMPARE(show->isUnloaded(), stopped);
+    QCOMPARE(f.w.isVisible(), stopped);
+    QCOMPARE(show->isVisible(), !stopped);
+    QCOMPARE(show->Timer1->isActive(), running);
+    QVERIFY(!f.w.progressWindow() || !f.w.progressWindow()->isVisible());
+    if (!stopped) {
+        QCOMPARE(show->lblNo->text(), QStringLiteral("#1"));
+        QCOMPARE(show->Label1->text(), running ? pauseText : resumeText);
+        QCOMPARE(textColour(show->Label1), running ? white : red);
+    }
+}
+
+void tst_show::tickDueDuringALoadRunsAfterIt_data()
+{
+    QTest::addColumn<bool>("random");
+    QTest::newRow("list order") << false;
+    QTest::newRow("random order") << true;
+}
+
+using Seen = QList<QPair<QString, QSize>>;
+
+// Two ticks of a show of four pictures, the second called while the first loads or after it; seen gets every
+// picture put on the screen, as the number it is shown with and its size.
+static void twoTicks(bool random, bool overlapping, Seen &seen)
+{
+    const QList<QSize> sizes{{100, 50}, {200, 100}, {300, 100}, {120, 120}};
+    ShowFixture f;
+    f.t.random.values = {0.0f, 0.6f, 0.3f, 0.9f, 0.5f};
+    f.t.makeFolder(QStringLiteral("C:\\pics"));
+    for (qsizetype i = 0; i < sizes.size(); ++i)
+        QVERIFY(f.addPicture(QStringLiteral("C:\\pics\\%1.jpg").arg(i), sizes[i]));
+    Form1 *show = f.launch(QStringLiteral("C:\\pics"), longDelay, random);
+    QTimer watch;
+    qint64 last = show->imageOnScreen().cacheKey();
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (show->isUnloaded() || show->imageOnScreen().cacheKey() == last)
+            return;
+        last = show->imageOnScreen().cacheKey();
+        seen.append({show->lblNo->text(), show->imageOnScreen().size()});
+    });
+    watch.start(0);
+    const OnceWhen due(
+        [&] {
+            return overlapping && isAt(TickYield::InLoad, show, f.t.mousePointer);
+        },
+        [&] {
+            show->Timer1_Timer(); // as the timer would
+        });
+    show->Timer1_Timer();
+    if (!overlapping)
+        show->Timer1_Timer();
+    QTRY_COMPARE(seen.size(), 2);
+    QCOMPARE(due.done, overlapping);
+    QVERIFY(show->Timer1->isActive());
+    for (const auto &[number, size] : seen)
+        QCOMPARE(size, sizes[number.mid(1).toInt() - 1]); // each tick's picture is its own
+}
+
+// A tick that falls due while another loads waits for it: each shows its own picture, in the order of ticks one
+// after the other.
+void tst_show::tickDueDuringALoadRunsAfterIt()
+{
+    QFETCH(bool, random);
+    Seen overlapping;
+    twoTicks(random, true, overlapping);
+    Seen oneAfterTheOther;
+    twoTicks(random, false, oneAfterTheOther);
+    QCOMPARE(overlapping, oneAfterTheOther);
 }
 
 void tst_show::newPictureHiddenUntilCentred()

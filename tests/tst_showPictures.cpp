@@ -86,6 +86,8 @@ private slots:
     void orderWithReadingAhead();
     void fileChangedAfterReadingAhead_data();
     void fileChangedAfterReadingAhead();
+    void preparedPictureUsedAtItsSizeOnly();
+    void readAheadSkipsKnownFailures();
     void pauseKeepsThePreparedPicture();
     void stopDuringBackgroundDecode();
     void stopWhileTheTickWaits();
@@ -93,7 +95,10 @@ private slots:
     void failedPictureRemembered();
     void supplyRemembersFailures_data();
     void supplyRemembersFailures();
-    void slowDecodeGivenUp();
+    void hungReadsHoldNoPicture();
+    void newShowNotHeldByTheOldOnesStragglers();
+    void timeLimitCountsTheDecodesWork_data();
+    void timeLimitCountsTheDecodesWork();
     void pointerHidesWhenStill_data();
     void pointerHidesWhenStill();
     void hourglassShownWhenEventsRun();
@@ -169,6 +174,8 @@ void tst_showPictures::fileChangedAfterReadingAhead_data()
     QTest::newRow("replaced by another file") << QStringLiteral("replaced") << 2 << QSize(90, 40);
     QTest::newRow("rewritten in place, other size") << QStringLiteral("longer") << 2 << QSize(120, 60);
     QTest::newRow("rewritten in place, same size, later time") << QStringLiteral("same size") << 2 << QSize(60, 30);
+    QTest::newRow("rewritten in place, same size, old time put back")
+        << QStringLiteral("old time") << 2 << QSize(60, 30);
     QTest::newRow("damaged") << QStringLiteral("damaged") << 3 << QSize(30, 30);
     QTest::newRow("deleted") << QStringLiteral("deleted") << 3 << QSize(30, 30);
     QTest::newRow("unchanged") << QStringLiteral("none") << 2 << QSize(60, 30);
@@ -198,14 +205,16 @@ void tst_showPictures::fileChangedAfterReadingAhead()
             ::rename(QFile::encodeName(b + QStringLiteral(".new")).constData(), QFile::encodeName(b).constData()) == 0);
     } else if (change == u"longer") {
         QVERIFY(writePlain(b, size, now));
-    } else if (change == u"same size") {
+    } else if (change == u"same size" || change == u"old time") {
         QFile file(b);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
         file.close();
         QVERIFY(writePlain(b, size, now));
         QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(modified.addSecs(1), QFileDevice::FileModificationTime));
+        // As touch -r and some sync tools do: only the change time tells.
+        QVERIFY(file.setFileTime(
+            change == u"old time" ? modified : modified.addSecs(1), QFileDevice::FileModificationTime));
     } else if (change != u"none") {
         QVERIFY(makeUnloadable(change == u"damaged" ? QStringLiteral("text") : change, b));
     }
@@ -216,6 +225,41 @@ void tst_showPictures::fileChangedAfterReadingAhead()
     const QColor expected = number == 3 ? QColor(Qt::yellow) : now;
     QCOMPARE(show->imageOnScreen().pixelColor(0, 0), expected);
     QCOMPARE(show->grab().toImage().pixelColor(400, 400), expected);
+}
+
+// A picture read ahead for one screen size is decoded again when the screen has another by its tick.
+void tst_showPictures::preparedPictureUsedAtItsSizeOnly()
+{
+    ShowFixture f;
+    f.t.makeFolder(QStringLiteral("C:\\pics"));
+    QVERIFY(writePlain(f.t.host(QStringLiteral("C:\\pics\\a.bmp")), QSize(20, 20), Qt::red));
+    QVERIFY(writePlain(f.t.host(QStringLiteral("C:\\pics\\b.bmp")), QSize(1600, 400), Qt::blue));
+    Form1 *show = f.launch(QStringLiteral("C:\\pics"));
+    QTRY_VERIFY(show->isPreparedAhead()); // at 800 x 200, for the 800-pixel screen
+    f.t.screen.area = QRect(0, 0, 400, 400);
+    show->Timer1_Timer();
+    QCOMPARE(show->lblNo->text(), QStringLiteral("#2"));
+    QCOMPARE(show->imageOnScreen().size(), QSize(400, 100));
+}
+
+// The read-ahead passes over a picture that failed before and is unchanged, to the one the tick will show.
+void tst_showPictures::readAheadSkipsKnownFailures()
+{
+    ShowFixture f;
+    f.t.makeFolder(QStringLiteral("C:\\pics"));
+    QVERIFY(writePlain(f.t.host(QStringLiteral("C:\\pics\\a.bmp")), QSize(20, 20), Qt::red));
+    const QString b = f.t.host(QStringLiteral("C:\\pics\\b.bmp"));
+    QVERIFY(makeUnloadable(QStringLiteral("text"), b));
+    const QString c = f.t.host(QStringLiteral("C:\\pics\\c.bmp"));
+    QVERIFY(writePlain(c, QSize(30, 30), Qt::yellow));
+    Form1 *show = f.launch(QStringLiteral("C:\\pics"));
+    show->Timer1_Timer();
+    QCOMPARE(show->lblNo->text(), QStringLiteral("#3")); // b failed
+    show->Timer1_Timer();
+    QCOMPARE(show->lblNo->text(), QStringLiteral("#1"));
+    QTRY_COMPARE(show->preparedPath(), QFile::encodeName(c));
+    QTRY_VERIFY(show->isPreparedAhead());
+    QCOMPARE(show->preparedPath(), QFile::encodeName(c));
 }
 
 void tst_showPictures::pauseKeepsThePreparedPicture()
@@ -366,21 +410,19 @@ void tst_showPictures::failedPictureRemembered()
     show->Timer1_Timer();
     QCOMPARE(show->lblNo->text(), QStringLiteral("#1"));
 
-    // Mended in place with its size, inode and time kept: to the show it is the file that failed, not tried again.
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.write("B", 1) == 1);
-    file.close();
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
-    file.close();
+    // Unchanged: to the show it is the file that failed, not tried again.
     show->Timer1_Timer();
     QCOMPARE(show->lblNo->text(), QStringLiteral("#3"));
     show->Timer1_Timer();
     QCOMPARE(show->lblNo->text(), QStringLiteral("#1"));
 
-    // Its time moved on, as any change moves it: tried again, and shown.
+    // Mended in place with its size, inode and modification time kept: its change time moved on, so it is tried
+    // again, and shown.
     QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(written.addSecs(2), QFileDevice::FileModificationTime));
+    QVERIFY(file.write("B", 1) == 1);
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
     file.close();
     show->Timer1_Timer();
     QCOMPARE(show->lblNo->text(), QStringLiteral("#2"));
@@ -391,14 +433,19 @@ void tst_showPictures::supplyRemembersFailures_data()
 {
     QTest::addColumn<QString>("kind");
 
-    QTest::newRow("not a picture") << QStringLiteral("text");
-    QTest::newRow("missing") << QStringLiteral("deleted");
-    QTest::newRow("header refused") << QStringLiteral("huge claim");
+    QTest::addColumn<bool>("remembered");
+
+    QTest::newRow("not a picture") << QStringLiteral("text") << true;
+    QTest::newRow("header refused") << QStringLiteral("huge claim") << true;
+    // No verdict on its bytes: tried again at its next turn.
+    QTest::newRow("missing") << QStringLiteral("deleted") << false;
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << false;
 }
 
 void tst_showPictures::supplyRemembersFailures()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, remembered);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.jpg"));
@@ -420,11 +467,12 @@ void tst_showPictures::supplyRemembersFailures()
     QVERIFY(first);
     QVERIFY(!first->ok());
     QCOMPARE(decodes, 1);
-    QVERIFY(supply.knownToFail(host));
-    QVERIFY(supply.knownToFail(host)); // asking again costs a stat, not a decode
+    QCOMPARE(supply.knownToFail(host), remembered);
+    QCOMPARE(supply.knownToFail(host), remembered); // asking again costs a stat, not a decode
     QCOMPARE(decodes, 1);
 
     // Made a picture: forgotten at the next check, and decoded.
+    QFile::remove(path); // a FIFO would take the write
     QVERIFY(writePicture(path, QSize(12, 10)));
     QVERIFY(!supply.knownToFail(host));
     const std::optional<pictures::DecodedPicture> mended = supply.obtain(host, natural, {});
@@ -434,16 +482,122 @@ void tst_showPictures::supplyRemembersFailures()
     QVERIFY(!supply.knownToFail(host));
 }
 
-void tst_showPictures::slowDecodeGivenUp()
+namespace
 {
+
+// A decoder that holds every path holding "hung" before it reads the file's header, and every one holding "slow"
+// once it has (holding a picture), until released.
+struct HeldDecoder {
+    std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> held = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> sized = std::make_shared<std::atomic<int>>(0);
+
+    ~HeldDecoder()
+    {
+        *released = true;
+    }
+    [[nodiscard]] pictures::PictureLoader::Decoder decoder() const
+    {
+        return [released = released, held = held](const QByteArray &hostPath, const pictures::TargetSize &targetFor) {
+            if (hostPath.contains("slow"))
+                (void)targetFor(QSize(10, 10));
+            if (hostPath.contains("hung") || hostPath.contains("slow")) {
+                ++*held;
+                while (!released->load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return pictures::decodePicture(hostPath, targetFor);
+        };
+    }
+    /// The natural size, counting the decodes that asked for it.
+    [[nodiscard]] pictures::TargetSize natural() const
+    {
+        return [sized = sized](QSize size) {
+            ++*sized;
+            return size;
+        };
+    }
+};
+
+} // namespace
+
+// Reads that never return (a mount that stopped answering) are given up on and take a thread each, but no picture:
+// more of them than given-up decodes may hold pictures keep no picture off the screen, and once they return they
+// decode nothing.
+void tst_showPictures::hungReadsHoldNoPicture()
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.jpg"));
+    QVERIFY(writePicture(good, QSize(10, 10)));
+    HeldDecoder held;
+    pictures::PictureSupply supply(std::chrono::milliseconds(50), held.decoder());
+    const int hung = pictures::PictureLoader::mostStragglersOfAll + 2;
+    for (int i = 0; i < hung; ++i) {
+        const QString path = dir.filePath(QStringLiteral("hung%1.jpg").arg(i));
+        QVERIFY(writePicture(path, QSize(10, 10)));
+        const std::optional<pictures::DecodedPicture> picture =
+            supply.obtain(QFile::encodeName(path), held.natural(), {});
+        QVERIFY(picture && !picture->ok()); // given up on for its time
+    }
+    QCOMPARE(pictures::PictureLoader::stragglers(), hung);
+
+    const std::optional<pictures::DecodedPicture> picture = supply.obtain(QFile::encodeName(good), held.natural(), {});
+    QVERIFY(picture && picture->ok());
+    QCOMPARE(*held.sized, 1);
+    *held.released = true;
+    QTRY_COMPARE(pictures::PictureLoader::stragglers(), 0);
+    QCOMPARE(*held.sized, 1); // the reads given up on decoded nothing
+}
+
+// The given-up decodes an old show left, up to its allowance, never hold up a new show's pictures.
+void tst_showPictures::newShowNotHeldByTheOldOnesStragglers()
+{
+    QTemporaryDir dir;
+    const QByteArray good = QFile::encodeName(dir.filePath(QStringLiteral("good.jpg")));
+    QVERIFY(writePicture(QFile::decodeName(good), QSize(10, 10)));
+    HeldDecoder held;
+    pictures::PictureSupply old(std::chrono::milliseconds(50), held.decoder());
+    for (int i = 0; i < pictures::PictureLoader::mostStragglers; ++i) {
+        const QString path = dir.filePath(QStringLiteral("slow%1.jpg").arg(i));
+        QVERIFY(writePicture(path, QSize(10, 10)));
+        old.prepare(QFile::encodeName(path), held.natural());
+        QTRY_COMPARE(held.held->load(), i + 1);
+    }
+    old.discard(); // stopped: what it was reading ahead goes on unseen
+    QCOMPARE(pictures::PictureLoader::stragglers(), pictures::PictureLoader::mostStragglers);
+    const std::optional<pictures::DecodedPicture> refused = old.obtain(good, held.natural(), {});
+    QVERIFY(refused && !refused->ok()); // its own allowance is used up
+    QVERIFY(!old.knownToFail(good));
+
+    pictures::PictureSupply next(std::chrono::milliseconds(50), held.decoder());
+    const std::optional<pictures::DecodedPicture> first = next.obtain(good, held.natural(), {});
+    QVERIFY(first && first->ok());
+    *held.released = true;
+    QTRY_COMPARE(pictures::PictureLoader::stragglers(), 0);
+}
+
+void tst_showPictures::timeLimitCountsTheDecodesWork_data()
+{
+    QTest::addColumn<bool>("working");
+    QTest::newRow("working past the limit, as a hostile picture's decode") << true;
+    QTest::newRow("waiting past the limit, for the full-size lock or while stopped") << false;
+}
+
+// The limit counts the decode's own work: one that works past it is given up on, one that only waits delivers.
+void tst_showPictures::timeLimitCountsTheDecodesWork()
+{
+    QFETCH(bool, working);
+
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.jpg"));
     QVERIFY(writePicture(path, QSize(10, 10)));
-    // A decode that outlasts the time limit, as a hostile picture's would.
     std::atomic<bool> release{false};
     pictures::PictureSupply supply(
-        std::chrono::milliseconds(50), [&release](const QByteArray &hostPath, const auto &targetFor) {
-            while (!release.load())
+        std::chrono::milliseconds(100), [&release, working](const QByteArray &hostPath, const auto &targetFor) {
+            (void)targetFor(QSize(10, 10)); // past its header, as a decode waiting for the full-size lock is
+            if (!working)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200)); // no processor time
+            while (working && !release.load())
                 std::this_thread::yield();
             return pictures::decodePicture(hostPath, targetFor);
         });
@@ -454,9 +608,9 @@ void tst_showPictures::slowDecodeGivenUp()
         },
         {});
     QVERIFY(picture);
-    QVERIFY(!picture->ok());
-    // Given up on, it counts as a picture that cannot be loaded, until its file changes.
-    QVERIFY(supply.knownToFail(host));
+    QCOMPARE(picture->ok(), !working);
+    // Given up on for its time, it is no known bad file: its next turn tries it again.
+    QVERIFY(!supply.knownToFail(host));
     release = true;
     QTRY_COMPARE(pictures::PictureLoader::stragglers(), 0);
 }

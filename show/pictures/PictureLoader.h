@@ -4,8 +4,10 @@
 #include "pictureDecode.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -31,9 +33,12 @@ public:
     /// Decodes a picture; runs on a worker and must own what it uses.
     using Decoder = std::function<DecodedPicture(const QByteArray &hostPath, const TargetSize &targetFor)>;
 
-    /// Decodes given up on (timed out, cancelled, superseded or left by a destroyed loader) that may still run,
-    /// counted over the whole program; with this many, a request is refused as busy until one ends.
+    /// Decodes given up on (timed out, cancelled, superseded or left by a destroyed loader) that may still run
+    /// holding a picture, of one loader (so that a new show's pictures never wait for an old show's) and of the
+    /// whole program; with this many, a request waits until one ends. A given-up decode still reading its file holds
+    /// no picture and does not count.
     static constexpr int mostStragglers = 3;
+    static constexpr int mostStragglersOfAll = 2 * mostStragglers;
 
     /// A loader with decodePicture and decodeTimeLimit.
     explicit PictureLoader(QObject *parent = nullptr);
@@ -41,9 +46,11 @@ public:
     /// Gives up on a running decode without waiting for it: the worker holds nothing of the loader.
     ~PictureLoader() override;
 
-    /// Starts decoding hostPath at the size targetFor gives, dropping any earlier request or result. ready() follows
-    /// from the event loop, never inside this call: with the picture, or with InvalidPicture when the decode takes
-    /// longer than the time limit or too many given-up decodes still run.
+    /// Starts decoding hostPath at the size targetFor gives, dropping any earlier request or result; while too many
+    /// given-up decodes run, it starts as soon as one has ended. ready() follows from the event loop, never inside
+    /// this call: with the picture, or with InvalidPicture when the decode works longer than the time limit (its
+    /// thread's processor time, or four times the limit of any time once it started), or no decode could start
+    /// within the limit.
     void request(const QByteArray &hostPath, TargetSize targetFor);
 
     /// A request is outstanding: no result yet.
@@ -70,7 +77,7 @@ public:
     /// time as the file it was read from.
     [[nodiscard]] static bool isCurrent(const DecodedPicture &picture);
 
-    /// Given-up decodes still running, program-wide.
+    /// Given-up decodes still running, program-wide, holding a picture or still reading their file.
     [[nodiscard]] static int stragglers();
 
 signals:
@@ -80,6 +87,8 @@ signals:
 private:
     struct Job;
 
+    void startWhenFree(TargetSize targetFor);
+    void startJob(TargetSize targetFor);
     void jobFinished();
     void timedOut();
     void takeFinished();
@@ -89,6 +98,10 @@ private:
     std::chrono::milliseconds limit;
     Decoder decoder;
     QTimer *deadline;
+    /// This loader's given-up decodes that hold a picture; shared with their workers.
+    std::shared_ptr<std::atomic<int>> ownHolding = std::make_shared<std::atomic<int>>(0);
+    QElapsedTimer busySince;
+    QElapsedTimer startedAt;
     std::shared_ptr<Job> job;
     QFutureWatcher<DecodedPicture> *watcher = nullptr;
     QByteArray path;

@@ -6,6 +6,18 @@
 namespace pictures
 {
 
+namespace
+{
+
+// Only a decode that failed on the file's bytes says the file is bad: a time-out, a refusal for being busy or a
+// file that could not be opened may go another time.
+bool failedOnItsBytes(const DecodedPicture &picture, PictureLoader::GivenUp givenUp)
+{
+    return givenUp == PictureLoader::GivenUp::No && picture.error == platform::ErrorNumber::InvalidPicture;
+}
+
+} // namespace
+
 PictureSupply::PictureSupply() = default;
 
 PictureSupply::PictureSupply(std::chrono::milliseconds timeLimit, PictureLoader::Decoder decoder)
@@ -36,7 +48,7 @@ std::optional<DecodedPicture> PictureSupply::obtain(
         DecodedPicture prepared = loader.take();
         if (prepared.ok() && PictureLoader::isCurrent(prepared) && prepared.image.size() == targetFor(prepared.natural))
             return prepared;
-        if (!prepared.ok() && unchanged && givenUp != PictureLoader::GivenUp::Busy) {
+        if (!prepared.ok() && unchanged && failedOnItsBytes(prepared, givenUp)) {
             failed.insert(hostPath, requestedIdentity);
             return prepared;
         }
@@ -67,9 +79,9 @@ bool PictureSupply::wait(const std::function<bool()> &stillWanted)
 DecodedPicture PictureSupply::takeRemembering()
 {
     const QByteArray hostPath = loader.requestedPath();
-    const bool busy = loader.givenUp() == PictureLoader::GivenUp::Busy; // no fault of the file's
+    const PictureLoader::GivenUp givenUp = loader.givenUp();
     DecodedPicture picture = loader.take();
-    if (!picture.ok() && !busy)
+    if (failedOnItsBytes(picture, givenUp))
         failed.insert(hostPath, requestedIdentity);
     return picture;
 }

@@ -30,7 +30,8 @@ public:
     /// The picture at hostPath at the size targetFor gives: the prepared one while its file is unchanged, else
     /// decoded afresh. Runs the event loop, waiting for events, until it is decoded. Nothing when stillWanted turns
     /// false meanwhile (the show was stopped): nothing is then left decoding for it. A failure (the file is gone,
-    /// damaged, refused, or took longer than the time limit) comes back as the picture's error and is remembered.
+    /// damaged, refused, or took longer than the time limit) comes back as the picture's error; only one that failed on
+    /// the file's bytes is remembered.
     [[nodiscard]] std::optional<DecodedPicture> obtain(
         const QByteArray &hostPath, const TargetSize &targetFor, const std::function<bool()> &stillWanted);
 

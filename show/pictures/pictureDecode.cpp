@@ -30,15 +30,6 @@ namespace
     throw pictureError(number);
 }
 
-FileIdentity identityOf(const struct stat &info)
-{
-    return {quint64(info.st_dev),
-        quint64(info.st_ino),
-        qint64(info.st_size),
-        qint64(info.st_mtim.tv_sec),
-        qint64(info.st_mtim.tv_nsec)};
-}
-
 // Opens only regular files: reading a FIFO named like a picture would block for ever.
 std::unique_ptr<QFile> openRegularFile(const QByteArray &hostPath, FileIdentity &identity)
 {
@@ -93,14 +84,6 @@ bool turned(int orientation)
 }
 
 } // namespace
-
-std::optional<FileIdentity> currentIdentity(const QByteArray &hostPath)
-{
-    struct stat info = {};
-    if (::stat(hostPath.constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    return identityOf(info);
-}
 
 RuntimeError pictureError(ErrorNumber number)
 {

@@ -2,6 +2,7 @@
 // to the picture decoders.
 #pragma once
 
+#include "fileIdentity.h"
 #include "pictureLimits.h"
 #include "platform/RuntimeError.h"
 
@@ -20,21 +21,6 @@ namespace pictures
 {
 
 class JpegToSize;
-
-/// A file as one stat tells it apart: a picture prepared from it is still good while all of these hold.
-struct FileIdentity {
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = -1;
-    qint64 modifiedSeconds = 0;
-    qint64 modifiedNanoseconds = 0;
-
-    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
-};
-
-/// The identity of the regular file at hostPath now (one stat); nothing for a missing file or one that is not a
-/// regular file.
-[[nodiscard]] std::optional<FileIdentity> currentIdentity(const QByteArray &hostPath);
 
 /// Turns a picture's natural upright size (device pixels) into the size to decode it at (device pixels). It runs on
 /// a worker thread, possibly after whoever asked has gone: plain arithmetic over values it holds by value.
