@@ -53,6 +53,10 @@ public:
     {
         return 1;
     }
+    [[nodiscard]] QByteArray colourProfile() const override
+    {
+        return {};
+    }
 };
 
 class NoEnd : public platform::ProgramEnd

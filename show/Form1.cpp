@@ -52,6 +52,7 @@ Form1::Form1(platform::Services &platformServices, ShowChoices &showChoices, Pre
     , services(platformServices)
     , choices(showChoices)
     , progress(&progressWindow)
+    , supply(platformServices.screen.colourProfile()) // once a show: the display's colours as they are at its start
 {
     createControls();
 }

@@ -9,6 +9,7 @@
 #include "support/TestServices.h"
 #include "support/pictureFiles.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -87,6 +88,8 @@ private slots:
     void fileChangedAfterReadingAhead_data();
     void fileChangedAfterReadingAhead();
     void preparedPictureUsedAtItsSizeOnly();
+    void shownInTheDisplaysColours_data();
+    void shownInTheDisplaysColours();
     void readAheadSkipsKnownFailures();
     void pauseKeepsThePreparedPicture();
     void stopDuringBackgroundDecode();
@@ -225,6 +228,41 @@ void tst_showPictures::fileChangedAfterReadingAhead()
     const QColor expected = number == 3 ? QColor(Qt::yellow) : now;
     QCOMPARE(show->imageOnScreen().pixelColor(0, 0), expected);
     QCOMPARE(show->grab().toImage().pixelColor(400, 400), expected);
+}
+
+// Where the session publishes the display's colour profile, an untagged (sRGB) picture reaches the screen in the
+// display's own values: on a display of linear light, sRGB's 128 is 55.
+void tst_showPictures::shownInTheDisplaysColours_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("profiled");
+    QTest::addColumn<int>("shown");
+
+    QTest::newRow("BMP, no display profile") << QStringLiteral("BMP") << false << 128;
+    QTest::newRow("BMP, a linear display") << QStringLiteral("BMP") << true << 55;
+    QTest::newRow("JPEG, a linear display") << QStringLiteral("JPG") << true << 55;
+}
+
+void tst_showPictures::shownInTheDisplaysColours()
+{
+    QFETCH(QString, format);
+    QFETCH(bool, profiled);
+    QFETCH(int, shown);
+    ShowFixture f;
+    if (profiled)
+        f.t.screen.displayProfile = QColorSpace(QColorSpace::SRgbLinear).iccProfile();
+    f.t.makeFolder(QStringLiteral("C:\\pics"));
+    const QString path = f.t.host(QStringLiteral("C:\\pics\\grey.") + format.toLower());
+    QImage grey(QSize(40, 30), QImage::Format_RGB32);
+    grey.fill(QColor(128, 128, 128));
+    QVERIFY(grey.save(path, qPrintable(format), 100));
+    Form1 *show = f.launch(QStringLiteral("C:\\pics"));
+    QVERIFY(show);
+    QTRY_VERIFY(!show->imageOnScreen().isNull());
+    const QColor pixel = show->imageOnScreen().pixelColor(20, 15);
+    QVERIFY2(std::abs(pixel.red() - shown) <= 1 && std::abs(pixel.green() - shown) <= 1
+            && std::abs(pixel.blue() - shown) <= 1,
+        qPrintable(pixel.name()));
 }
 
 // A picture read ahead for one screen size is decoded again when the screen has another by its tick.

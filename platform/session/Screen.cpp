@@ -1,6 +1,8 @@
 // The real screen the windows stand on and its twips per pixel.
 #include "Screen.h"
 
+#include "displayProfile.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -46,6 +48,13 @@ QRect QtScreen::geometry() const
 {
     const QScreen *screen = current();
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+// Read afresh each time: a colour daemon may publish another profile while the program runs.
+QByteArray QtScreen::colourProfile() const
+{
+    constexpr qsizetype largestProfile = qsizetype(4) * 1024 * 1024; // real ones are a few hundred kilobytes
+    return displayProfile(largestProfile);
 }
 
 qreal QtScreen::devicePixelRatio() const

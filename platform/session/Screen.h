@@ -1,6 +1,7 @@
 // The screen seam: the screen's geometry and its twips per pixel.
 #pragma once
 
+#include <QByteArray>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -20,6 +21,8 @@ public:
     [[nodiscard]] virtual QRect geometry() const = 0;
     /// Device pixels per logical pixel: above 1 where the window system scales the program up.
     [[nodiscard]] virtual qreal devicePixelRatio() const = 0;
+    /// The display's ICC colour profile as the session publishes it; empty when none is (the display is sRGB).
+    [[nodiscard]] virtual QByteArray colourProfile() const = 0;
 
     [[nodiscard]] float widthTwips() const;
     [[nodiscard]] float heightTwips() const;
@@ -34,6 +37,7 @@ public:
     [[nodiscard]] float twipsPerPixelY() const override;
     [[nodiscard]] QRect geometry() const override;
     [[nodiscard]] qreal devicePixelRatio() const override;
+    [[nodiscard]] QByteArray colourProfile() const override;
 
 private:
     [[nodiscard]] QScreen *current() const;

@@ -20,6 +20,13 @@ bool failedOnItsBytes(const DecodedPicture &picture, PictureLoader::GivenUp give
 
 PictureSupply::PictureSupply() = default;
 
+PictureSupply::PictureSupply(const QByteArray &displayProfile)
+    : loader(decodeTimeLimit, [displayProfile](const QByteArray &hostPath, const TargetSize &targetFor) {
+        return decodePictureForDisplay(hostPath, targetFor, displayProfile);
+    })
+{
+}
+
 PictureSupply::PictureSupply(std::chrono::milliseconds timeLimit, PictureLoader::Decoder decoder)
     : loader(timeLimit, std::move(decoder))
 {

@@ -21,6 +21,8 @@ class PictureSupply
 {
 public:
     PictureSupply();
+    /// For a display of its own colours, whose ICC profile is given (empty: sRGB).
+    explicit PictureSupply(const QByteArray &displayProfile);
     /// For the tests and benchmarks: a loader with its own time limit and decoder.
     PictureSupply(std::chrono::milliseconds timeLimit, PictureLoader::Decoder decoder);
 

@@ -53,6 +53,11 @@ qreal TestScreen::devicePixelRatio() const
     return pixelRatio;
 }
 
+QByteArray TestScreen::colourProfile() const
+{
+    return displayProfile;
+}
+
 void RecordingEnd::endNow()
 {
     ++ends;

@@ -63,10 +63,12 @@ public:
     [[nodiscard]] float twipsPerPixelY() const override;
     [[nodiscard]] QRect geometry() const override;
     [[nodiscard]] qreal devicePixelRatio() const override;
+    [[nodiscard]] QByteArray colourProfile() const override;
 
     float twipsPerPixel = 15;
     QRect area{0, 0, 800, 800};
     qreal pixelRatio = 1;
+    QByteArray displayProfile;
 };
 
 class RecordingEnd : public platform::ProgramEnd
