@@ -41,7 +41,14 @@ idleInhibit() {
     "${asUser[@]}" swayidle -w timeout 2 "date +%s.%N >>$idle" >"$work/swayidle.log" 2>&1 &
     pids+=($!)
     waitFor -t 6 test -s "$idle" || fail "swayidle does not fire at all"
+    # The program's Wayland requests, logged: the inhibitor asked for must be destroyed at the stop, not merely left
+    # on a surface that goes away.
+    export WAYLAND_DEBUG=client
     startScreenShow
+    unset WAYLAND_DEBUG
+    local inhibitorMade='zwp_idle_inhibit_manager_v1@[0-9]*\.create_inhibitor' inhibitorGone='zwp_idle_inhibitor_v1@[0-9]*\.destroy()'
+    grep -q "$inhibitorMade" "$work/program.log" || fail "no idle inhibitor was asked of the compositor"
+    ! grep -q "$inhibitorGone" "$work/program.log" || fail "the idle inhibitor was destroyed during the show"
     : >"$idle"
     inhibited() {
         local container
@@ -58,6 +65,7 @@ idleInhibit() {
     local stopped
     stopped=$(date +%s.%N)
     waitFor controlWindow "$pid" || fail "Escape did not bring the control window back"
+    waitFor -t 3 grep -q "$inhibitorGone" "$work/program.log" || fail "the idle inhibitor was not destroyed at the stop"
     waitFor -t 5 test -s "$idle" || fail "the session did not go idle after the show"
     local after
     after=$(awk -v a="$stopped" -v b="$(head -1 "$idle")" 'BEGIN { printf "%.2f", b - a }')
