@@ -98,6 +98,7 @@ int main(int argc, char *argv[])
     const bool asks = !line.folder.isEmpty() || line.start;
     if (asks && real.instanceLock.previousInstanceRunning()) {
         real.instanceLock.handOver(line.folder, line.start);
+        real.programEnd.endNow(); // as every end of the program: no tear-down of the toolkit's connections
         return 0;
     }
 
