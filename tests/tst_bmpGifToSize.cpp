@@ -112,14 +112,14 @@ QByteArray bmp(const Bmp &b, const QByteArray &runLengths = {})
 
 QByteArray gif(QSize screen, QRect frame, bool interlaced, int transparent)
 {
-    GifSpec spec{
+    GifRecipe recipe{
         .screen = screen, .frame = frame, .interlaced = interlaced, .transparent = transparent, .background = 2};
     for (int i = 0; i < 256; ++i)
-        spec.palette.append(qRgb(i, (i * 7) % 256, 255 - i));
+        recipe.palette.append(qRgb(i, (i * 7) % 256, 255 - i));
     for (int y = 0; y < frame.height(); ++y)
         for (int x = 0; x < frame.width(); ++x) // runs and repeats, then noise: every code width
-            spec.indices.append(char(y < frame.height() / 2 ? (x / 4 + y) % 256 : (x * 131 + y * 71 + x * y) % 256));
-    return gifBytes(spec);
+            recipe.indices.append(char(y < frame.height() / 2 ? (x / 4 + y) % 256 : (x * 131 + y * 71 + x * y) % 256));
+    return gifBytes(recipe);
 }
 
 // Qt's reader as the show draws its picture: on black.

@@ -204,13 +204,13 @@ void tst_colourTransform::jpegShownInItsProfilesColours()
     QFETCH(int, shown);
     QTemporaryDir folder;
     const auto write = [&](const QString &name, const QByteArray &embedded) {
-        JpegSpec spec;
-        spec.size = {128, 96};
-        spec.components = components;
-        spec.iccProfile = embedded;
+        JpegRecipe recipe;
+        recipe.size = {128, 96};
+        recipe.components = components;
+        recipe.iccProfile = embedded;
         const QString path = folder.filePath(name);
-        QVERIFY(writeJpeg(path, spec, [&](int, uchar *row) {
-            std::memset(row, 128, size_t(spec.size.width() * components));
+        QVERIFY(writeJpeg(path, recipe, [&](int, uchar *row) {
+            std::memset(row, 128, size_t(recipe.size.width() * components));
         }));
     };
     write(QStringLiteral("plain.jpg"), {});

@@ -220,7 +220,7 @@ bool makeUnloadable(const QString &kind, const QString &hostPath)
     return false;
 }
 
-bool writeJpeg(const QString &hostPath, const JpegSpec &spec, const std::function<void(int y, uchar *row)> &row)
+bool writeJpeg(const QString &hostPath, const JpegRecipe &recipe, const std::function<void(int y, uchar *row)> &row)
 {
     FILE *out = std::fopen(QFile::encodeName(hostPath).constData(), "wb");
     if (!out)
@@ -230,19 +230,19 @@ bool writeJpeg(const QString &hostPath, const JpegSpec &spec, const std::functio
     info.err = jpeg_std_error(&error); // a failure ends the test program: the inputs here are ours and valid
     jpeg_create_compress(&info);
     jpeg_stdio_dest(&info, out);
-    info.image_width = JDIMENSION(spec.size.width());
-    info.image_height = JDIMENSION(spec.size.height());
-    info.input_components = spec.components;
-    info.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : spec.components == 4 ? JCS_CMYK : JCS_RGB;
+    info.image_width = JDIMENSION(recipe.size.width());
+    info.image_height = JDIMENSION(recipe.size.height());
+    info.input_components = recipe.components;
+    info.in_color_space = recipe.components == 1 ? JCS_GRAYSCALE : recipe.components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, spec.quality, TRUE);
-    if (spec.progressive)
+    jpeg_set_quality(&info, recipe.quality, TRUE);
+    if (recipe.progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    if (!spec.iccProfile.isEmpty())
+    if (!recipe.iccProfile.isEmpty())
         jpeg_write_icc_profile(
-            &info, reinterpret_cast<const JOCTET *>(spec.iccProfile.constData()), unsigned(spec.iccProfile.size()));
-    std::vector<uchar> bytes(size_t(spec.size.width()) * size_t(spec.components));
+            &info, reinterpret_cast<const JOCTET *>(recipe.iccProfile.constData()), unsigned(recipe.iccProfile.size()));
+    std::vector<uchar> bytes(size_t(recipe.size.width()) * size_t(recipe.components));
     while (info.next_scanline < info.image_height) {
         row(int(info.next_scanline), bytes.data());
         JSAMPROW rows[1] = {bytes.data()};
@@ -360,35 +360,35 @@ QByteArray lzw(const QByteArray &indices, int minimumSize)
 
 } // namespace
 
-QByteArray gifBytes(const GifSpec &spec)
+QByteArray gifBytes(const GifRecipe &recipe)
 {
     QByteArray out("GIF89a");
-    putWord(out, spec.screen.width());
-    putWord(out, spec.screen.height());
+    putWord(out, recipe.screen.width());
+    putWord(out, recipe.screen.height());
     int depth = 1;
-    while ((2 << (depth - 1)) < spec.palette.size())
+    while ((2 << (depth - 1)) < recipe.palette.size())
         ++depth;
-    out.append(char(0x80 | (depth - 1))).append(char(spec.background)).append('\0');
+    out.append(char(0x80 | (depth - 1))).append(char(recipe.background)).append('\0');
     for (int i = 0; i < (2 << (depth - 1)); ++i) {
-        const QRgb colour = spec.palette.value(i);
+        const QRgb colour = recipe.palette.value(i);
         out.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
     }
-    if (spec.transparent >= 0)
-        out.append(QByteArray("\x21\xF9\x04\x01\x00\x00", 6)).append(char(spec.transparent)).append('\0');
+    if (recipe.transparent >= 0)
+        out.append(QByteArray("\x21\xF9\x04\x01\x00\x00", 6)).append(char(recipe.transparent)).append('\0');
     out.append(',');
-    putWord(out, spec.frame.x());
-    putWord(out, spec.frame.y());
-    putWord(out, spec.frame.width());
-    putWord(out, spec.frame.height());
-    out.append(char(spec.interlaced ? 0x40 : 0));
+    putWord(out, recipe.frame.x());
+    putWord(out, recipe.frame.y());
+    putWord(out, recipe.frame.width());
+    putWord(out, recipe.frame.height());
+    out.append(char(recipe.interlaced ? 0x40 : 0));
     // An interlaced frame stores its rows in four passes: every eighth from 0, every eighth from 4, every fourth
     // from 2, every second from 1.
     QByteArray stored;
-    const int w = spec.frame.width();
-    for (const auto &[start, step] : spec.interlaced ? QList<std::pair<int, int>>{{0, 8}, {4, 8}, {2, 4}, {1, 2}}
-                                                     : QList<std::pair<int, int>>{{0, 1}})
-        for (int y = start; y < spec.frame.height(); y += step)
-            stored.append(spec.indices.mid(qsizetype(y) * w, w));
+    const int w = recipe.frame.width();
+    for (const auto &[start, step] : recipe.interlaced ? QList<std::pair<int, int>>{{0, 8}, {4, 8}, {2, 4}, {1, 2}}
+                                                       : QList<std::pair<int, int>>{{0, 1}})
+        for (int y = start; y < recipe.frame.height(); y += step)
+            stored.append(recipe.indices.mid(qsizetype(y) * w, w));
     const int minimumSize = qMax(2, depth);
     out.append(char(minimumSize));
     const QByteArray data = lzw(stored, minimumSize);

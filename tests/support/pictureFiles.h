@@ -40,7 +40,7 @@ bool makeFifo(const QString &hostPath);
 bool makeUnloadable(const QString &kind, const QString &hostPath);
 
 /// What a JPEG written by writeJpeg holds.
-struct JpegSpec {
+struct JpegRecipe {
     QSize size;
     int components = 3; ///< 1 grey, 3 YCbCr (4:2:0), 4 CMYK (with Adobe's marker)
     bool progressive = false;
@@ -51,7 +51,7 @@ struct JpegSpec {
 /// Writes a JPEG through libjpeg, one row at a time from row(y, bytes), each row size.width() x components bytes
 /// (grey; red, green, blue; or C, M, Y, K): pictures of any size without holding them whole. Returns whether it
 /// was written.
-bool writeJpeg(const QString &hostPath, const JpegSpec &spec, const std::function<void(int y, uchar *row)> &row);
+bool writeJpeg(const QString &hostPath, const JpegRecipe &recipe, const std::function<void(int y, uchar *row)> &row);
 
 /// A JPEG of a few hundred bytes that claims a frame of `claimed` with `components` components (3 or 4) and holds
 /// one baseline scan of the first component only: libjpeg must keep the coefficients of the whole frame to wait for
@@ -70,7 +70,7 @@ struct ChildRun {
 [[nodiscard]] ChildRun runInChild(const std::function<bool()> &work);
 
 /// A GIF of our own making, compressed with real LZW codes (growing to 12 bits, the table full and kept).
-struct GifSpec {
+struct GifRecipe {
     QSize screen = {}; ///< the logical screen; zero to let the frame decide
     QRect frame = {}; ///< where the first frame sits
     QList<QRgb> palette = {}; ///< the global table (2, 4, ... 256 entries)
@@ -80,4 +80,4 @@ struct GifSpec {
     int background = 0;
 };
 
-[[nodiscard]] QByteArray gifBytes(const GifSpec &spec);
+[[nodiscard]] QByteArray gifBytes(const GifRecipe &recipe);
