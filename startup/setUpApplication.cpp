@@ -3,6 +3,7 @@
 
 #include "platform/MessageBoxes.h"
 #include "platform/session/SessionEnd.h"
+#include "platform/session/TextCursorRest.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -145,6 +146,8 @@ void setUpApplication()
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     // Hiding the control window during a show must not end the program; only its own end does.
     QApplication::setQuitOnLastWindowClosed(false);
+    // An idle program sleeps: the text cursor stops blinking a while after the last input.
+    new platform::TextCursorRest(qApp);
 }
 
 QString keepThreads()

@@ -1,5 +1,6 @@
 // The text cursor's rest: still after a while without input, blinking again at the next input.
 #include "platform/session/TextCursorRest.h"
+#include "startup/setUpApplication.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -15,6 +16,7 @@ private slots:
     void restsAndWakes_data();
     void restsAndWakes();
     void endGivesBlinkingBack();
+    void programSetUpLetsTheCursorRest();
 };
 
 void tst_textCursorRest::restsAndWakes_data()
@@ -70,6 +72,14 @@ void tst_textCursorRest::endGivesBlinkingBack()
         QTRY_VERIFY(rest.isResting());
     }
     QCOMPARE(QApplication::cursorFlashTime(), blinking);
+}
+
+// The program's own set-up is what gives every text box of it the rest.
+void tst_textCursorRest::programSetUpLetsTheCursorRest()
+{
+    QVERIFY(!qApp->findChild<platform::TextCursorRest *>());
+    startup::setUpApplication();
+    QVERIFY(qApp->findChild<platform::TextCursorRest *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 QTEST_MAIN(tst_textCursorRest)
