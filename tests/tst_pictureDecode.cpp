@@ -442,6 +442,9 @@ private slots:
         QTest::newRow("BMP over the pixel cap") << Maker([] {
             return rleBmp(20000, 20000);
         }) << Refusal::TooManyPixels << -1;
+        QTest::newRow("BMP of one column 200 million rows high") << Maker([] {
+            return rleBmp(1, 200'000'000);
+        }) << Refusal::TooManyPixels << -1;
         QTest::newRow("BMP of zero width") << Maker([] {
             return bmpShortBy({0, 20, 24, 0}, 0);
         }) << Refusal::Malformed << -1;

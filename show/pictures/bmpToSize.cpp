@@ -208,7 +208,8 @@ QImage decodeBmpToSize(QIODevice &device, QSize target)
         return {};
     const QSize stored(int(header->width), int(std::abs(header->height)));
     if (target.isEmpty() || target.width() > stored.width() || target.height() > stored.height()
-        || qint64(stored.width()) * stored.height() > pictureLimits::largestPicture)
+        || qint64(stored.width()) * stored.height() > pictureLimits::largestPicture
+        || stored.width() > pictureLimits::largestSide || stored.height() > pictureLimits::largestSide)
         return {};
     RowShrinker shrinker(stored, target);
     BmpDecoder decoder(in, *header, shrinker);

@@ -18,7 +18,8 @@ namespace
 
 bool tooManyPixels(qint64 width, qint64 height)
 {
-    return width * height > pictureLimits::largestPicture;
+    return width * height > pictureLimits::largestPicture || width > pictureLimits::largestSide
+        || height > pictureLimits::largestSide;
 }
 
 // JPEG marker codes: the frame headers (every SOFn but the table markers DHT C4, JPG C8 and DAC CC), the scan

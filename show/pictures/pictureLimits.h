@@ -40,6 +40,9 @@ namespace pictureLimits
 /// Pixels beyond this are refused: a header can claim any size.
 constexpr qint64 largestPicture = 256LL * 1024 * 1024;
 
+/// Nor a side beyond this, the most a JPEG or GIF can hold: the decoders keep a row's sums and a share per row.
+constexpr qint64 largestSide = 65535;
+
 /// Scans beyond this are refused. Encoders write 6 (greyscale) to 10 (colour) scans with libjpeg's own progression,
 /// scan-optimising ones about as many; libjpeg-turbo's fuzzers stop at 500. A tenfold margin over what encoders
 /// write, and a fifth of the fuzzers' cap: every scan is a pass over the picture (a 48-megapixel photo takes about
