@@ -11,6 +11,7 @@
 
 #include <lcms2.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -82,6 +83,94 @@ int srgbByte(double light)
     return int(std::lround(encoded * 255));
 }
 
+// The colours of the BMP pictures below, one a column pair: saturated, pastel, dark and grey.
+const std::array<QRgb, 8> patches = {qRgb(200, 60, 40),
+    qRgb(40, 160, 80),
+    qRgb(48, 80, 200),
+    qRgb(128, 128, 128),
+    qRgb(250, 250, 250),
+    qRgb(12, 10, 8),
+    qRgb(224, 208, 64),
+    qRgb(96, 48, 32)};
+
+using Primaries = std::array<std::array<double, 3>, 3>; // red, green, blue as CIE XYZ
+using Gammas = std::array<double, 3>;
+
+// Adobe RGB's primaries as CIE XYZ under its D65 white (their sum), as a calibrated BMP header gives them.
+constexpr Primaries adobeRgbPrimaries = {
+    {{0.5767, 0.2974, 0.0270}, {0.1856, 0.6273, 0.0707}, {0.1882, 0.0753, 0.9911}}};
+
+// What the colour fields of a BMP's V4 or V5 header say; the profile's bytes are stored after the rows.
+struct TaggedBmp {
+    int headerSize = 124;
+    QByteArray type = "BGRs"; ///< as stored: "sRGB" read as a little-endian number
+    Primaries primaries = {};
+    Gammas gammas = {};
+    QByteArray profile = {};
+    qint64 offsetShift = 0; ///< added to the profile's true offset from the header
+    qint64 sizeShift = 0; ///< added to its true size
+};
+
+// A 24-bit BMP of 16 x 2 pixels, bottom up, two columns of each patch; its colour fields only in a V4 or V5 header.
+QByteArray taggedBmp(const TaggedBmp &t)
+{
+    QByteArray rows;
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const QRgb c = patches[size_t(x / 2)];
+            rows.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+        }
+    }
+    const int dataOffset = 14 + t.headerSize;
+    QByteArray out("BM");
+    putLe(out, quint32(dataOffset + rows.size() + t.profile.size()), 4);
+    putLe(out, 0, 4);
+    putLe(out, quint32(dataOffset), 4);
+    putLe(out, quint32(t.headerSize), 4);
+    for (const quint32 field : {16, 2})
+        putLe(out, field, 4);
+    putLe(out, 1, 2);
+    putLe(out, 24, 2);
+    for (const quint32 field : {0, int(rows.size()), 2835, 2835, 0, 0})
+        putLe(out, field, 4);
+    if (t.headerSize < 108)
+        return out + rows;
+    for (int mask = 0; mask < 4; ++mask)
+        putLe(out, 0, 4);
+    out.append(t.type);
+    for (const auto &primary : t.primaries) {
+        for (const double value : primary)
+            putLe(out, quint32(qint32(std::lround(value * (1 << 30)))), 4);
+    }
+    for (const double gamma : t.gammas)
+        putLe(out, quint32(std::lround(gamma * 65536)), 4);
+    if (t.headerSize == 124) {
+        putLe(out, 4, 4); // pictures: perceptual
+        putLe(out, quint32(t.headerSize + rows.size() + t.offsetShift), 4);
+        putLe(out, quint32(t.profile.size() + t.sizeShift), 4);
+        putLe(out, 0, 4);
+    }
+    return out + rows + t.profile;
+}
+
+// A patch as Little CMS converts it from one profile to another (empty: sRGB).
+QRgb converted(QRgb colour, const QByteArray &from, const QByteArray &to)
+{
+    const auto open = [](const QByteArray &bytes) {
+        return bytes.isEmpty() ? cmsCreate_sRGBProfile() : cmsOpenProfileFromMem(bytes.constData(), bytes.size());
+    };
+    cmsHPROFILE source = open(from);
+    cmsHPROFILE target = open(to);
+    cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_RGB_8, target, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    const uchar in[3] = {uchar(qRed(colour)), uchar(qGreen(colour)), uchar(qBlue(colour))};
+    uchar out[3] = {};
+    cmsDoTransform(transform, in, out, 1);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(source);
+    cmsCloseProfile(target);
+    return qRgb(out[0], out[1], out[2]);
+}
+
 } // namespace
 
 class tst_colourTransform : public QObject
@@ -97,6 +186,13 @@ private slots:
     void jpegShownInItsProfilesColours_data();
     void jpegShownInItsProfilesColours();
     void onePairOneTransform();
+    void bmpShownInItsHeadersColours_data();
+    void bmpShownInItsHeadersColours();
+    void calibratedProfiles_data();
+    void calibratedProfiles();
+
+private:
+    QTemporaryDir scratch;
 };
 
 // On the neutral axis every correct conversion agrees: the grey's light by the profile's own curve, encoded as sRGB.
@@ -231,6 +327,117 @@ void tst_colourTransform::jpegShownInItsProfilesColours()
     QVERIFY2(std::abs(qRed(pixel) - shown) <= 2 && std::abs(qGreen(pixel) - shown) <= 2
             && std::abs(qBlue(pixel) - shown) <= 2,
         qPrintable(QStringLiteral("shown as %1, not %2").arg(qRed(pixel)).arg(shown)));
+}
+
+// A BMP's header gives its colours: an embedded profile, calibrated primaries, or sRGB; whatever cannot be trusted
+// (a linked file, a profile outside the file or damaged) leaves the picture sRGB.
+void tst_colourTransform::bmpShownInItsHeadersColours_data()
+{
+    QTest::addColumn<QByteArray>("bmp");
+    QTest::addColumn<QByteArray>("display"); // empty: sRGB
+    QTest::addColumn<QByteArray>("meant"); // the colours the pixels should be taken as; empty: sRGB
+
+    const QByteArray adobe = adobeRgb();
+    const TaggedBmp embedded{124, "DEBM", {}, {}, adobe};
+    const TaggedBmp calibrated{108, QByteArray(4, '\0'), adobeRgbPrimaries, {563.0 / 256, 563.0 / 256, 563.0 / 256}};
+    QTest::newRow("none: a 40-byte header") << taggedBmp({40}) << QByteArray() << QByteArray();
+    QTest::newRow("V5 embedded Adobe RGB") << taggedBmp(embedded) << QByteArray() << adobe;
+    QTest::newRow("V5 embedded Adobe RGB, Adobe RGB display") << taggedBmp(embedded) << adobe << adobe;
+    QTest::newRow("V4 calibrated as Adobe RGB") << taggedBmp(calibrated) << QByteArray() << adobe;
+    TaggedBmp v5Calibrated = calibrated;
+    v5Calibrated.headerSize = 124;
+    QTest::newRow("V5 calibrated as Adobe RGB") << taggedBmp(v5Calibrated) << QByteArray() << adobe;
+    QTest::newRow("V5 sRGB") << taggedBmp({}) << QByteArray() << QByteArray();
+    QTest::newRow("V5 sRGB, Adobe RGB display") << taggedBmp({}) << adobe << QByteArray();
+    QTest::newRow("V5 Windows colours") << taggedBmp({124, " niW"}) << QByteArray() << QByteArray();
+
+    // A linked profile names a file: here a real Adobe RGB profile, which must never be opened.
+    const QString linked = scratch.filePath(QStringLiteral("adobe.icc"));
+    QVERIFY(writeBytes(linked, adobe));
+    QTest::newRow("V5 linked") << taggedBmp({124, "KNIL", {}, {}, QFile::encodeName(linked) + '\0'}) << QByteArray()
+                               << QByteArray();
+
+    const auto damaged = [&](const char *name, TaggedBmp bmp, const QByteArray &display) {
+        QTest::newRow(name) << taggedBmp(bmp) << display << QByteArray();
+    };
+    damaged("embedded, offset past the end", {124, "DEBM", {}, {}, adobe, 1}, {});
+    damaged("embedded, offset far past the end", {124, "DEBM", {}, {}, adobe, 0x7FFFFFFF}, {});
+    damaged("embedded, size past the end", {124, "DEBM", {}, {}, adobe, 0, 1}, {});
+    damaged("embedded, size beyond any profile", {124, "DEBM", {}, {}, adobe, 0, 0xFFFFFFFF - adobe.size()}, {});
+    damaged("embedded, size zero", {124, "DEBM", {}, {}, adobe, 0, -adobe.size()}, {});
+    damaged("embedded, offset one byte early", {124, "DEBM", {}, {}, adobe, -1}, {});
+    damaged("embedded junk", {124, "DEBM", {}, {}, QByteArray(600, 'j')}, {});
+    damaged("embedded junk, Adobe RGB display", {124, "DEBM", {}, {}, QByteArray(600, 'j')}, adobe);
+    damaged("embedded in a V4 header, which has no room for it", {108, "DEBM", {}, {}, adobe}, {});
+    damaged("calibrated, no primaries", {108, QByteArray(4, '\0'), {}, calibrated.gammas}, {});
+    damaged("calibrated, gamma zero", {108, QByteArray(4, '\0'), adobeRgbPrimaries, {}}, {});
+    damaged("calibrated, one primary thrice",
+        {108,
+            QByteArray(4, '\0'),
+            {adobeRgbPrimaries[0], adobeRgbPrimaries[0], adobeRgbPrimaries[0]},
+            calibrated.gammas},
+        {});
+}
+
+void tst_colourTransform::bmpShownInItsHeadersColours()
+{
+    QFETCH(QByteArray, bmp);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, meant);
+    const QString path = scratch.filePath(QStringLiteral("tagged.bmp"));
+    QVERIFY(writeBytes(path, bmp));
+    const pictures::DecodedPicture picture = pictures::decodePictureForDisplay(
+        QFile::encodeName(path),
+        [](QSize natural) {
+            return natural;
+        },
+        display);
+    QVERIFY(picture.ok());
+    for (int x = 0; x < 16; ++x) {
+        const QRgb expected = converted(patches[size_t(x / 2)], meant, display);
+        const QRgb shown = picture.image.pixel(x, x % 2);
+        if (meant == display) // nothing to convert: every byte as stored
+            QCOMPARE(shown, patches[size_t(x / 2)] | 0xFF000000);
+        QVERIFY2(std::abs(qRed(shown) - qRed(expected)) <= 2 && std::abs(qGreen(shown) - qGreen(expected)) <= 2
+                && std::abs(qBlue(shown) - qBlue(expected)) <= 2,
+            qPrintable(QStringLiteral("column %1 shown as %2, not %3")
+                           .arg(x)
+                           .arg(shown, 6, 16)
+                           .arg(expected & 0xFFFFFF, 6, 16)));
+    }
+}
+
+// Calibrated primaries make a profile only when they span a colour space and the gammas are sane.
+void tst_colourTransform::calibratedProfiles_data()
+{
+    QTest::addColumn<Primaries>("primaries");
+    QTest::addColumn<Gammas>("gammas");
+    QTest::addColumn<bool>("made");
+
+    const Gammas gamma18 = {1.8, 1.8, 1.8};
+    QTest::newRow("Adobe RGB") << adobeRgbPrimaries << gamma18 << true;
+    QTest::newRow("a gamma per channel") << adobeRgbPrimaries << Gammas{1.0, 2.2, 3.0} << true;
+    QTest::newRow("all zero") << Primaries{} << gamma18 << false;
+    QTest::newRow("a negative primary") << Primaries{{{-0.5, 0.3, 0.02}, adobeRgbPrimaries[1], adobeRgbPrimaries[2]}}
+                                        << gamma18 << false;
+    QTest::newRow("two primaries alike") << Primaries{{adobeRgbPrimaries[0],
+        adobeRgbPrimaries[0],
+        adobeRgbPrimaries[2]}} << gamma18 << false;
+    QTest::newRow("not a number") << Primaries{{{std::nan(""), 0.3, 0.02}, adobeRgbPrimaries[1], adobeRgbPrimaries[2]}}
+                                  << gamma18 << false;
+    QTest::newRow("gamma zero") << adobeRgbPrimaries << Gammas{1.8, 0, 1.8} << false;
+    QTest::newRow("gamma huge") << adobeRgbPrimaries << Gammas{1.8, 1.8, 30000} << false;
+}
+
+void tst_colourTransform::calibratedProfiles()
+{
+    QFETCH(Primaries, primaries);
+    QFETCH(Gammas, gammas);
+    QFETCH(bool, made);
+    const QByteArray profile = pictures::calibratedRgbProfile(primaries, gammas);
+    QCOMPARE(!profile.isEmpty(), made);
+    if (made) // a profile the transforms take
+        QVERIFY(ColourTransform::between(profile, PixelLayout::Bgrx));
 }
 
 QTEST_GUILESS_MAIN(tst_colourTransform)

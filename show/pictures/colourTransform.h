@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <array>
 #include <memory>
 
 class QImage;
@@ -23,6 +24,12 @@ enum class PixelLayout {
 
 /// Profiles larger than this are not read: real ones are a few hundred kilobytes at most.
 constexpr qsizetype largestProfile = qsizetype(4) * 1024 * 1024;
+
+/// An RGB profile (ICC bytes) of the colour space whose primaries have these CIE XYZ values (red, green, blue; the
+/// white is their sum) and whose channels follow these gammas. Empty when they describe no colour space: a primary
+/// out of range or on a line with the others, a gamma beyond 0.1 to 10.
+[[nodiscard]] QByteArray calibratedRgbProfile(
+    const std::array<std::array<double, 3>, 3> &primaries, const std::array<double, 3> &gammas);
 
 /// A conversion from a picture's colours to the display's, output as Bgrx. Safe to use from several threads at once.
 class ColourTransform
