@@ -76,6 +76,54 @@ QByteArray greyProfile(double gamma)
     return bytes;
 }
 
+// A CMYK press of our own: each ink takes away one of sRGB's primaries (seen under D50), black all three.
+QByteArray cmykProfile()
+{
+    const auto sampler = [](const cmsUInt16Number in[], cmsUInt16Number out[], void *) -> int {
+        constexpr double primaries[3][3] = {
+            {0.4361, 0.3851, 0.1431}, {0.2225, 0.7169, 0.0606}, {0.0139, 0.0971, 0.7141}};
+        const double black = 1 - in[3] / 65535.0;
+        double xyz[3] = {};
+        for (int channel = 0; channel < 3; ++channel) {
+            const double light = (1 - in[channel] / 65535.0) * black;
+            for (int row = 0; row < 3; ++row)
+                xyz[row] += primaries[row][channel] * light;
+        }
+        const cmsCIEXYZ value = {xyz[0], xyz[1], xyz[2]};
+        cmsFloat2XYZEncoded(out, &value);
+        return 1;
+    };
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigXYZData);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipeline *table = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage *grid = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(grid, sampler, nullptr, 0);
+    cmsPipelineInsertStage(table, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(table, cmsAT_END, grid);
+    cmsPipelineInsertStage(table, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsWriteTag(profile, cmsSigAToB0Tag, table);
+    cmsPipelineFree(table);
+    return saved(profile);
+}
+
+// The sRGB colour Little CMS makes of one CMYK pixel through a profile, its bytes of the given Little CMS type.
+QRgb cmykShown(const QByteArray &profile, const QByteArray &inks, cmsUInt32Number type)
+{
+    cmsHPROFILE source = cmsOpenProfileFromMem(profile.constData(), cmsUInt32Number(profile.size()));
+    cmsHPROFILE target = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(source, type, target, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    uchar out[3] = {};
+    cmsDoTransform(transform, inks.constData(), out, 1);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(source);
+    cmsCloseProfile(target);
+    return qRgb(out[0], out[1], out[2]);
+}
+
 // sRGB's encoding of a linear light, 0 to 1, in eight bits: the value a correct conversion must give.
 int srgbByte(double light)
 {
@@ -276,57 +324,69 @@ void tst_colourTransform::onePairOneTransform()
         ColourTransform::between(profile, PixelLayout::Bgr) != ColourTransform::between(profile, PixelLayout::Bgrx));
 }
 
-// A flat grey JPEG with or without a profile, decoded as the show decodes it: the grey the profile means, in sRGB.
+// A flat JPEG (grey, colour or CMYK) with or without a profile, decoded as the show decodes it: the colour the
+// profile means, in sRGB.
 void tst_colourTransform::jpegShownInItsProfilesColours_data()
 {
-    QTest::addColumn<int>("components");
+    QTest::addColumn<QByteArray>("pixel"); // its bytes as stored: grey; red, green, blue; or C, M, Y, K
+    QTest::addColumn<bool>("adobeMarker");
     QTest::addColumn<QByteArray>("profile");
-    QTest::addColumn<int>("shown"); // -1: exactly as the untagged picture
+    QTest::addColumn<QColor>("shown"); // invalid: exactly as the untagged picture
 
-    const int proPhotoGrey = srgbByte(std::pow(128 / 255.0, 1.8));
-    QTest::newRow("untagged colour") << 3 << QByteArray() << -1;
-    QTest::newRow("untagged grey") << 1 << QByteArray() << -1;
-    QTest::newRow("ProPhoto") << 3 << proPhoto() << proPhotoGrey;
-    QTest::newRow("ProPhoto in two chunks") << 3 << largeProPhoto() << proPhotoGrey;
-    QTest::newRow("grey, gamma 1.8") << 1 << greyProfile(1.8) << proPhotoGrey;
-    QTest::newRow("junk profile") << 3 << QByteArray(500, 'j') << -1;
-    QTest::newRow("grey profile on colour") << 3 << greyProfile(1.8) << -1;
+    const int g = srgbByte(std::pow(128 / 255.0, 1.8));
+    const QByteArray grey(1, char(128));
+    const QByteArray colour(3, char(128));
+    const QByteArray inks("\x28\x64\xA0\x1E", 4); // every channel a different share, so none can stand for another
+    const QByteArray press = cmykProfile();
+    QTest::newRow("untagged colour") << colour << true << QByteArray() << QColor();
+    QTest::newRow("untagged grey") << grey << true << QByteArray() << QColor();
+    QTest::newRow("ProPhoto") << colour << true << proPhoto() << QColor(g, g, g);
+    QTest::newRow("ProPhoto in two chunks") << colour << true << largeProPhoto() << QColor(g, g, g);
+    QTest::newRow("grey, gamma 1.8") << grey << true << greyProfile(1.8) << QColor(g, g, g);
+    QTest::newRow("junk profile") << colour << true << QByteArray(500, 'j') << QColor();
+    QTest::newRow("grey profile on colour") << colour << true << greyProfile(1.8) << QColor();
+    QTest::newRow("CMYK, inverted as Adobe writes it")
+        << inks << true << press << QColor(cmykShown(press, inks, TYPE_CMYK_8_REV));
+    QTest::newRow("CMYK, plain") << inks << false << press << QColor(cmykShown(press, inks, TYPE_CMYK_8));
+    QTest::newRow("CMYK, an RGB profile") << inks << true << adobeRgb() << QColor();
 }
 
 void tst_colourTransform::jpegShownInItsProfilesColours()
 {
-    QFETCH(int, components);
+    QFETCH(QByteArray, pixel);
+    QFETCH(bool, adobeMarker);
     QFETCH(QByteArray, profile);
-    QFETCH(int, shown);
-    QTemporaryDir folder;
+    QFETCH(QColor, shown);
     const auto write = [&](const QString &name, const QByteArray &embedded) {
         JpegRecipe recipe;
         recipe.size = {128, 96};
-        recipe.components = components;
+        recipe.components = int(pixel.size());
+        recipe.adobeMarker = adobeMarker;
         recipe.iccProfile = embedded;
-        const QString path = folder.filePath(name);
+        const QString path = scratch.filePath(name);
         QVERIFY(writeJpeg(path, recipe, [&](int, uchar *row) {
-            std::memset(row, 128, size_t(recipe.size.width() * components));
+            for (int x = 0; x < recipe.size.width(); ++x)
+                std::memcpy(row + x * pixel.size(), pixel.constData(), size_t(pixel.size()));
         }));
     };
     write(QStringLiteral("plain.jpg"), {});
     write(QStringLiteral("tagged.jpg"), profile);
     const auto decode = [&](const QString &name) {
-        return pictures::decodePicture(QFile::encodeName(folder.filePath(name)), [](QSize) {
+        return pictures::decodePicture(QFile::encodeName(scratch.filePath(name)), [](QSize) {
             return QSize(64, 48);
         });
     };
     const pictures::DecodedPicture plain = decode(QStringLiteral("plain.jpg"));
     const pictures::DecodedPicture tagged = decode(QStringLiteral("tagged.jpg"));
     QVERIFY(plain.ok() && tagged.ok());
-    if (shown < 0) {
+    if (!shown.isValid()) {
         QCOMPARE(tagged.image, plain.image);
         return;
     }
-    const QRgb pixel = tagged.image.pixel(30, 20);
-    QVERIFY2(std::abs(qRed(pixel) - shown) <= 2 && std::abs(qGreen(pixel) - shown) <= 2
-            && std::abs(qBlue(pixel) - shown) <= 2,
-        qPrintable(QStringLiteral("shown as %1, not %2").arg(qRed(pixel)).arg(shown)));
+    const QRgb pixelShown = tagged.image.pixel(30, 20);
+    QVERIFY2(std::abs(qRed(pixelShown) - shown.red()) <= 2 && std::abs(qGreen(pixelShown) - shown.green()) <= 2
+            && std::abs(qBlue(pixelShown) - shown.blue()) <= 2,
+        qPrintable(QStringLiteral("shown as %1, not %2").arg(pixelShown & 0xFFFFFF, 6, 16).arg(shown.name())));
 }
 
 // A BMP's header gives its colours: an embedded profile, calibrated primaries, or sRGB; whatever cannot be trusted
