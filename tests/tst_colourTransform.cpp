@@ -124,6 +124,20 @@ QRgb cmykShown(const QByteArray &profile, const QByteArray &inks, cmsUInt32Numbe
     return qRgb(out[0], out[1], out[2]);
 }
 
+// A JPEG of 128 x 96 pixels alike, each of these bytes (one to four components).
+bool writeFlatJpeg(const QString &path, const QByteArray &pixel, bool adobeMarker, const QByteArray &profile)
+{
+    JpegRecipe recipe;
+    recipe.size = {128, 96};
+    recipe.components = int(pixel.size());
+    recipe.adobeMarker = adobeMarker;
+    recipe.iccProfile = profile;
+    return writeJpeg(path, recipe, [&](int, uchar *row) {
+        for (int x = 0; x < recipe.size.width(); ++x)
+            std::memcpy(row + x * pixel.size(), pixel.constData(), size_t(pixel.size()));
+    });
+}
+
 // sRGB's encoding of a linear light, 0 to 1, in eight bits: the value a correct conversion must give.
 int srgbByte(double light)
 {
@@ -234,6 +248,8 @@ private slots:
     void jpegShownInItsProfilesColours_data();
     void jpegShownInItsProfilesColours();
     void onePairOneTransform();
+    void unusableProfileOnAProfiledDisplay_data();
+    void unusableProfileOnAProfiledDisplay();
     void bmpShownInItsHeadersColours_data();
     void bmpShownInItsHeadersColours();
     void calibratedProfiles_data();
@@ -357,20 +373,8 @@ void tst_colourTransform::jpegShownInItsProfilesColours()
     QFETCH(bool, adobeMarker);
     QFETCH(QByteArray, profile);
     QFETCH(QColor, shown);
-    const auto write = [&](const QString &name, const QByteArray &embedded) {
-        JpegRecipe recipe;
-        recipe.size = {128, 96};
-        recipe.components = int(pixel.size());
-        recipe.adobeMarker = adobeMarker;
-        recipe.iccProfile = embedded;
-        const QString path = scratch.filePath(name);
-        QVERIFY(writeJpeg(path, recipe, [&](int, uchar *row) {
-            for (int x = 0; x < recipe.size.width(); ++x)
-                std::memcpy(row + x * pixel.size(), pixel.constData(), size_t(pixel.size()));
-        }));
-    };
-    write(QStringLiteral("plain.jpg"), {});
-    write(QStringLiteral("tagged.jpg"), profile);
+    QVERIFY(writeFlatJpeg(scratch.filePath(QStringLiteral("plain.jpg")), pixel, adobeMarker, {}));
+    QVERIFY(writeFlatJpeg(scratch.filePath(QStringLiteral("tagged.jpg")), pixel, adobeMarker, profile));
     const auto decode = [&](const QString &name) {
         return pictures::decodePicture(QFile::encodeName(scratch.filePath(name)), [](QSize) {
             return QSize(64, 48);
@@ -387,6 +391,40 @@ void tst_colourTransform::jpegShownInItsProfilesColours()
     QVERIFY2(std::abs(qRed(pixelShown) - shown.red()) <= 2 && std::abs(qGreen(pixelShown) - shown.green()) <= 2
             && std::abs(qBlue(pixelShown) - shown.blue()) <= 2,
         qPrintable(QStringLiteral("shown as %1, not %2").arg(pixelShown & 0xFFFFFF, 6, 16).arg(shown.name())));
+}
+
+// A JPEG whose profile cannot be used is sRGB, as an untagged one is: a display with a profile of its own still gets
+// it converted.
+void tst_colourTransform::unusableProfileOnAProfiledDisplay_data()
+{
+    QTest::addColumn<QByteArray>("pixel");
+    QTest::addColumn<QByteArray>("profile");
+
+    QTest::newRow("colour, junk") << QByteArray("\x30\x80\xC0", 3) << QByteArray(500, 'j');
+    QTest::newRow("colour, a grey profile") << QByteArray("\x30\x80\xC0", 3) << greyProfile(1.8);
+    QTest::newRow("grey, junk") << QByteArray(1, '\x50') << QByteArray(500, 'j');
+    QTest::newRow("grey, an RGB profile") << QByteArray(1, '\x50') << proPhoto();
+}
+
+void tst_colourTransform::unusableProfileOnAProfiledDisplay()
+{
+    QFETCH(QByteArray, pixel);
+    QFETCH(QByteArray, profile);
+    QVERIFY(writeFlatJpeg(scratch.filePath(QStringLiteral("plain.jpg")), pixel, true, {}));
+    QVERIFY(writeFlatJpeg(scratch.filePath(QStringLiteral("tagged.jpg")), pixel, true, profile));
+    const auto decode = [&](const char *name, const QByteArray &display) {
+        return pictures::decodePictureForDisplay(
+            QFile::encodeName(scratch.filePath(QLatin1String(name))),
+            [](QSize) {
+                return QSize(64, 48);
+            },
+            display)
+            .image;
+    };
+    const QImage shown = decode("tagged.jpg", adobeRgb());
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown, decode("plain.jpg", adobeRgb()));
+    QVERIFY(shown != decode("plain.jpg", {})); // the display's own colours
 }
 
 // A BMP's header gives its colours: an embedded profile, calibrated primaries, or sRGB; whatever cannot be trusted
