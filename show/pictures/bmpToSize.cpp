@@ -280,11 +280,7 @@ QImage decodeBmpToSize(QIODevice &device, QSize target, QByteArrayView displayPr
     QImage image = shrinker.takeImage();
     if (header->height > 0)
         image = std::move(image).mirrored(false, true); // bottom up, as most are
-    // A profile that cannot be used leaves the picture sRGB, as an untagged one is.
-    auto colours = ColourTransform::between(profile, PixelLayout::Bgrx, displayProfile);
-    if (!colours && !profile.isEmpty())
-        colours = ColourTransform::between({}, PixelLayout::Bgrx, displayProfile);
-    if (colours)
+    if (const auto colours = ColourTransform::between(profile, PixelLayout::Bgrx, displayProfile))
         colours->convertImage(image);
     return image;
 }

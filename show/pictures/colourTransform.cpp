@@ -133,8 +133,8 @@ ColourTransform::~ColourTransform()
 std::shared_ptr<const ColourTransform> ColourTransform::between(
     QByteArrayView pictureProfile, PixelLayout input, QByteArrayView displayProfile)
 {
-    const bool rgb = colourSpaceOf(input) == cmsSigRgbData;
-    if (pictureProfile.isEmpty() && (displayProfile.isEmpty() || !rgb))
+    const bool cmyk = colourSpaceOf(input) == cmsSigCmykData;
+    if (pictureProfile.isEmpty() && (displayProfile.isEmpty() || cmyk))
         return nullptr; // untagged: shown as it is
     const QByteArray key = keyOf(pictureProfile, input, displayProfile);
     Cache &made = cache();
@@ -157,6 +157,8 @@ std::shared_ptr<const ColourTransform> ColourTransform::between(
         if (created)
             transform.reset(new ColourTransform(created, input));
     }
+    if (!transform && !pictureProfile.isEmpty())
+        transform = between({}, input, displayProfile); // a profile passed over: the picture as untagged
     const std::lock_guard lock(made.mutex);
     if (made.transforms.size() >= mostCached)
         made.transforms.clear();

@@ -40,10 +40,10 @@ public:
     ColourTransform &operator=(const ColourTransform &) = delete;
 
     /// The transform from pictureProfile (ICC bytes; empty for an untagged picture, which is sRGB) for pixels laid
-    /// out as input, to displayProfile (empty: sRGB). Nothing where nothing needs converting (an untagged RGB picture
-    /// for an sRGB display) or where a profile is damaged, hostile, too large or does not fit the pixels: the
-    /// picture is then shown as untagged. Transforms are kept per pair of profiles, so a show of one camera's
-    /// pictures makes one.
+    /// out as input, to displayProfile (empty: sRGB). A picture profile that is damaged, hostile, too large or does
+    /// not fit the pixels is passed over: the picture is then converted as an untagged one (a damaged display
+    /// profile counts as sRGB). Nothing where nothing needs converting: an untagged picture for an sRGB display, or
+    /// untagged CMYK. Transforms are kept per pair of profiles, so a show of one camera's pictures makes one.
     [[nodiscard]] static std::shared_ptr<const ColourTransform> between(
         QByteArrayView pictureProfile, PixelLayout input, QByteArrayView displayProfile = {});
 

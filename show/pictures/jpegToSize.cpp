@@ -341,9 +341,7 @@ QImage JpegToSize::Decoder::decodeTo(QSize target, QByteArrayView displayProfile
     // The shown image holds grey as colour: an untagged grey picture goes to the display as sRGB colour does.
     const QByteArray profile = colourProfile();
     const PixelLayout shown = cmyk || (pixels == PixelLayout::Grey && !profile.isEmpty()) ? pixels : PixelLayout::Bgrx;
-    auto colours = ColourTransform::between(profile, shown, displayProfile);
-    if (!colours && !profile.isEmpty() && !cmyk) // a profile that cannot be used: sRGB, as an untagged picture is
-        colours = ColourTransform::between({}, PixelLayout::Bgrx, displayProfile);
+    const auto colours = ColourTransform::between(profile, shown, displayProfile);
     RowShrinker shrinker(scaled, target);
     if (!readRows(shrinker, cmyk ? colours.get() : nullptr))
         return {};
