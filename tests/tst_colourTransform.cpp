@@ -466,6 +466,7 @@ void tst_colourTransform::bmpShownInItsHeadersColours_data()
     damaged("embedded, offset one byte early", {124, "DEBM", {}, {}, adobe, -1}, {});
     damaged("embedded junk", {124, "DEBM", {}, {}, QByteArray(600, 'j')}, {});
     damaged("embedded junk, Adobe RGB display", {124, "DEBM", {}, {}, QByteArray(600, 'j')}, adobe);
+    damaged("embedded grey profile", {124, "DEBM", {}, {}, greyProfile(2.2)}, {});
     damaged("embedded in a V4 header, which has no room for it", {108, "DEBM", {}, {}, adobe}, {});
     damaged("calibrated, no primaries", {108, QByteArray(4, '\0'), {}, calibrated.gammas}, {});
     damaged("calibrated, gamma zero", {108, QByteArray(4, '\0'), adobeRgbPrimaries, {}}, {});
