@@ -90,7 +90,7 @@ bool BmpDecoder::readPalette()
     return true;
 }
 
-// A stored row of any uncompressed kind to blue, green, red.
+// A stored row of palette indices or bit fields to blue, green, red.
 void BmpDecoder::paintRow(const uchar *stored)
 {
     const int bits = header.bitsPerPixel;
@@ -100,10 +100,6 @@ void BmpDecoder::paintRow(const uchar *stored)
         for (int x = 0; x < width; ++x)
             indices[size_t(x)] = uchar(stored[x / perByte] >> (8 - bits * (x % perByte + 1)) & mask);
         palette.paint(indices.data(), width, bgr.data());
-        return;
-    }
-    if (bits == 24) {
-        std::copy(stored, stored + 3 * size_t(width), bgr.begin());
         return;
     }
     const bool fields =
@@ -135,6 +131,10 @@ bool BmpDecoder::readUncompressed()
         const qint64 needed = y + 1 < height ? rowBytes : (rowBits + 7) / 8;
         if (in.read(reinterpret_cast<char *>(stored.data()), rowBytes) < needed)
             return false;
+        if (bits == 24) { // blue, green, red already: straight to the shrinker
+            shrinker.addRow(stored.data());
+            continue;
+        }
         paintRow(stored.data());
         shrinker.addRow(bgr.data());
     }
