@@ -12,6 +12,8 @@ pids=()
 source "$(dirname "$0")/../tests/support/xserver.sh"
 trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
 mkdir -p "$work"
+# The program keeps its settings under the home folder: a scratch one, never the user's.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 "$makeProfiles" "$work"
 startXServer "$work" 1920x1080
 srgb=/usr/share/color/icc/ghostscript/srgb.icc
