@@ -1,10 +1,11 @@
-// The program's memory by its parts: a bare Qt window of the same toolkit set-up (a focused text box), the control
-// window, and a show of 6000 x 4000 photos. Each is measured in a fresh process, as resident memory once it stands
-// on the screen and its events have run.
+// The program's memory by its parts: a bare Qt window of the same toolkit set-up (a focused text box, the control
+// window's size and font), the control window, and a show of 6000 x 4000 photos. Each is measured in a fresh process,
+// as resident memory once it stands on the screen and its events have run.
 #include "benchSupport.h"
 
 #include "control/FolderList.h"
 #include "control/frmMain.h"
+#include "platform/Twips.h"
 #include "show/Form1.h"
 #include "startup/setUpApplication.h"
 
@@ -31,12 +32,17 @@ void settle()
     loop.exec();
 }
 
+// The program's set-up (its icon among it), a window of the control window's size and font, and one empty text box
+// with the focus: no other control, no text drawn.
 qint64 bareWindow()
 {
     QWidget window;
+    QFont small = window.font();
+    small.setPointSizeF(7.5);
+    window.setFont(small);
     auto *box = new QLineEdit(&window);
     (new QVBoxLayout(&window))->addWidget(box);
-    window.resize(600, 400);
+    window.resize(platform::toPixels(0, 0, 4890, 6855, bench::FullHdScreen()).size());
     window.show();
     box->setFocus();
     settle();
