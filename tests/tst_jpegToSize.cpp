@@ -317,11 +317,11 @@ private slots:
         QTest::newRow("one pixel for all") << corners << QSize(1, 1) << Rows{{qRgb(137, 137, 138)}};
         QTest::newRow("black and white") << Rows{{grey(0), grey(255)}} << QSize(1, 1) << Rows{{grey(188)}};
         QTest::newRow("pairs of rows") << Rows{{grey(0)}, {grey(100)}, {grey(200)}, {grey(255)}} << QSize(1, 2)
-                                       << Rows{{grey(75)}, {grey(225)}};
+                                       << Rows{{grey(99)}, {grey(219)}};
         QTest::newRow("three columns into two")
-            << Rows{{grey(0), grey(90), grey(180)}} << QSize(2, 1) << Rows{{grey(25), grey(158)}};
+            << Rows{{grey(0), grey(90), grey(180)}} << QSize(2, 1) << Rows{{grey(55), grey(153)}};
         QTest::newRow("five rows into three") << Rows{{grey(30)}, {grey(60)}, {grey(90)}, {grey(120)}, {grey(150)}}
-                                              << QSize(1, 3) << Rows{{grey(39)}, {grey(90)}, {grey(140)}};
+                                              << QSize(1, 3) << Rows{{grey(46)}, {grey(93)}, {grey(137)}};
     }
 
     void linearLight()

@@ -158,8 +158,8 @@ private slots:
     }
 
     // A hard edge between two flat fields: past the kernel's reach each field is exactly its own colour; next to
-    // the edge the lobes overshoot by at most a tenth of the step in light (Lanczos-3's step response overshoots by
-    // 7.3 %, a little more where its taps fall between pixels).
+    // the edge the lobes overshoot by at most 3 % of the step in light (the cubic's step response overshoots by
+    // 1.7 %, a little more where its taps fall between pixels).
     void edgesRingLittle_data()
     {
         QTest::addColumn<QSize>("source");
@@ -186,14 +186,14 @@ private slots:
         for (int x = 0; x < target.width(); ++x) {
             const double centre = (x + 0.5) * scale - 0.5;
             const int level = qGreen(image.pixel(x, target.height() / 2));
-            if (centre + 3 * scale < edge - 1)
+            if (centre + 2 * scale < edge - 1)
                 QCOMPARE(level, dark);
-            else if (centre - 3 * scale > edge)
+            else if (centre - 2 * scale > edge)
                 QCOMPARE(level, light);
             overshoot = qMax(overshoot, qMax(linear(dark) - linear(level), linear(level) - linear(light)) / step);
         }
         qInfo("overshoot %.1f %% of the step", 100 * overshoot);
-        QVERIFY(overshoot <= 0.10);
+        QVERIFY(overshoot <= 0.03);
     }
 
     // The filter row by row, with or without worker threads, gives what the filter's formula gives worked out over

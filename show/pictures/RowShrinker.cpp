@@ -304,8 +304,8 @@ RowShrinker::RowShrinker(QSize sourceSize, QSize target, int bandCount)
     }
     bandCount = qBound(1, bandCount, qMax(1, target.width() / 32));
     try {
-        const auto columns = std::make_shared<const FilterTaps>(lanczosTaps(source.width(), target.width()));
-        const auto rows = std::make_shared<const FilterTaps>(lanczosTaps(source.height(), target.height()));
+        const auto columns = std::make_shared<const FilterTaps>(tapsOf(source.width(), target.width()));
+        const auto rows = std::make_shared<const FilterTaps>(tapsOf(source.height(), target.height()));
         for (int band = 0; band < bandCount; ++band) {
             const int begin = int(qint64(target.width()) * band / bandCount);
             const int end = int(qint64(target.width()) * (band + 1) / bandCount);

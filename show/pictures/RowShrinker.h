@@ -28,8 +28,8 @@ struct Palette {
 };
 
 /// Brings rows of width sourceWidth (three bytes a pixel: blue, green, red, sRGB-encoded) to an image of target
-/// size one row at a time, by a Lanczos-3 filter in linear light: only the target image and a ring of rows already
-/// filtered across are held, never the whole source. A source of the target's size is copied unfiltered.
+/// size one row at a time, by a cubic filter (Mitchell-Netravali) in linear light: only the target image and a ring of
+/// rows already filtered across are held, never the whole source. A source of the target's size is copied unfiltered.
 class RowShrinker
 {
 public:

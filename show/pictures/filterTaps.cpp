@@ -1,4 +1,4 @@
-// Lanczos-3 taps and the sRGB tables, made once per shrink (the taps) or once per run (the tables).
+// The filter's taps and the sRGB tables, made once per shrink (the taps) or once per run (the tables).
 #include "filterTaps.h"
 
 #include <QtMath>
@@ -13,19 +13,20 @@ namespace pictures
 namespace
 {
 
-constexpr double lobes = 3;
+// Mitchell and Netravali's cubic (B = C = 1/3), two pixels either side at full size: sharp, yet with lobes small
+// enough that edges barely ring and detail beyond the target's reach barely folds back as moiré (Lanczos-3 was
+// a little sharper, with four times the overshoot and half as much moiré again on a zone plate).
+constexpr double reach = 2;
 
-double sinc(double x)
+double mitchell(double x)
 {
-    if (x == 0)
-        return 1;
-    const double angle = M_PI * x;
-    return std::sin(angle) / angle;
-}
-
-double lanczos(double x)
-{
-    return std::abs(x) < lobes ? sinc(x) * sinc(x / lobes) : 0;
+    constexpr double B = 1.0 / 3, C = 1.0 / 3;
+    x = std::abs(x);
+    if (x < 1)
+        return ((12 - 9 * B - 6 * C) * x * x * x + (-18 + 12 * B + 6 * C) * x * x + (6 - 2 * B)) / 6;
+    if (x < 2)
+        return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x + (8 * B + 24 * C)) / 6;
+    return 0;
 }
 
 double decoded(double level)
@@ -40,7 +41,7 @@ double encoded(double light)
 
 } // namespace
 
-FilterTaps lanczosTaps(int source, int target)
+FilterTaps tapsOf(int source, int target)
 {
     FilterTaps taps;
     const size_t pixels = size_t(qMax(0, target));
@@ -57,7 +58,7 @@ FilterTaps lanczosTaps(int source, int target)
     }
     const double scale = double(source) / target;
     const double widening = qMax(1.0, scale);
-    const double support = lobes * widening;
+    const double support = reach * widening;
     taps.stride = qMin(source, int(std::ceil(2 * support)) + 1);
     taps.weights.assign(pixels * size_t(taps.stride), 0.0f);
     std::vector<double> weights(size_t(taps.stride));
@@ -69,7 +70,7 @@ FilterTaps lanczosTaps(int source, int target)
         const int count = qMin(taps.stride, qMax(1, last - first + 1));
         double sum = 0;
         for (int t = 0; t < count; ++t)
-            sum += weights[size_t(t)] = lanczos((first + t - centre) / widening);
+            sum += weights[size_t(t)] = mitchell((first + t - centre) / widening);
         if (sum == 0) { // beyond every lobe (cannot happen for a shrink): the nearest pixel
             weights[0] = sum = 1;
         }

@@ -1,4 +1,4 @@
-// The arithmetic of shrinking in linear light: the windowed-sinc taps of one direction and the tables between
+// The arithmetic of shrinking in linear light: the cubic filter's taps of one direction and the tables between
 // 8-bit sRGB and 16-bit linear light.
 #pragma once
 
@@ -19,10 +19,10 @@ struct FilterTaps {
     int most = 0; ///< the largest count
 };
 
-/// Lanczos-3 taps from source to target pixels, the kernel widened by the reduction so that detail finer than the
-/// target can hold is filtered out rather than folded back as moiré. Equal lengths give each pixel itself alone;
-/// taps past the ends are dropped and the rest weighed up to one. Lengths at least one.
-[[nodiscard]] FilterTaps lanczosTaps(int source, int target);
+/// Mitchell-Netravali cubic taps from source to target pixels, the kernel widened by the reduction so that detail
+/// finer than the target can hold is filtered out rather than folded back as moiré. Equal lengths give each pixel
+/// itself alone; taps past the ends are dropped and the rest weighed up to one. Lengths at least one.
+[[nodiscard]] FilterTaps tapsOf(int source, int target);
 
 /// 8-bit sRGB levels as linear light from 0 to 65535, held as float for the filter's sums.
 [[nodiscard]] const float *linearOfLevel();

@@ -1,4 +1,4 @@
-// Lanczos-3 in linear light, one direction then the other, over a whole image of doubles.
+// The cubic filter in linear light, one direction then the other, over a whole image of doubles.
 #include "linearShrink.h"
 
 #include <QtMath>
@@ -9,13 +9,16 @@
 namespace
 {
 
-double lanczos3(double x)
+// Mitchell and Netravali's cubic with B = C = 1/3, as their paper gives it.
+double cubic(double x)
 {
-    if (x == 0)
-        return 1;
-    if (std::abs(x) >= 3)
+    constexpr double b = 1.0 / 3, c = 1.0 / 3;
+    x = std::abs(x);
+    if (x >= 2)
         return 0;
-    return 3 * std::sin(M_PI * x) * std::sin(M_PI * x / 3) / (M_PI * M_PI * x * x);
+    if (x >= 1)
+        return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x + (8 * b + 24 * c)) / 6;
+    return ((12 - 9 * b - 6 * c) * x * x * x + (-18 + 12 * b + 6 * c) * x * x + (6 - 2 * b)) / 6;
 }
 
 double toLinear(int level)
@@ -43,12 +46,12 @@ std::vector<double> filtered(const std::vector<double> &in, int w, int h, int m,
     for (int i = 0; i < m; ++i) {
         const double centre = (i + 0.5) * scale - 0.5;
         // Only the pixels within the kernel's reach count; for equal lengths each pixel alone.
-        const int from = n == m ? i : qMax(0, int(std::ceil(centre - 3 * widening)));
-        const int to = n == m ? i : qMin(n - 1, int(std::floor(centre + 3 * widening)));
+        const int from = n == m ? i : qMax(0, int(std::ceil(centre - 2 * widening)));
+        const int to = n == m ? i : qMin(n - 1, int(std::floor(centre + 2 * widening)));
         std::vector<double> weight(size_t(n), 0.0);
         double sum = 0;
         for (int j = from; j <= to; ++j)
-            sum += weight[size_t(j)] = n == m ? 1 : lanczos3((j - centre) / widening);
+            sum += weight[size_t(j)] = n == m ? 1 : cubic((j - centre) / widening);
         const int lines = across ? h : w;
         for (int line = 0; line < lines; ++line) {
             for (int c = 0; c < 3; ++c) {

@@ -1,5 +1,5 @@
-// The tests' own reference for shrinking a picture: Lanczos-3 in linear light, straight from its definition in
-// double precision over the whole image, to check the program's row-by-row, banded filter against.
+// The tests' own reference for shrinking a picture: Mitchell-Netravali's cubic in linear light, straight from its
+// definition in double precision over the whole image, to check the program's row-by-row, banded filter against.
 #pragma once
 
 #include <QImage>
