@@ -140,6 +140,7 @@ public:
         , batchRows(qMax<size_t>(1, batchBytes / rowBytes))
         , queues(bandList.size())
     {
+        spare.reserve(mostBatches + 1); // the workers hand buffers back without allocating on their threads
     }
     ~Workers()
     {
@@ -173,8 +174,8 @@ public:
     }
 
 private:
-    static constexpr size_t batchBytes = 512 * 1024;
-    static constexpr int mostBatches = 6;
+    static constexpr size_t batchBytes = 256 * 1024;
+    static constexpr int mostBatches = 4;
 
     struct Batch {
         std::vector<uchar> bytes;
