@@ -33,7 +33,8 @@ public:
     int shown = 0;
 };
 
-/// The screen the benchmarks show on: 1920 x 1080 at 96 dpi, whatever the platform plug-in reports.
+/// The screen the benchmarks show on: 1920 x 1080 (or the size a benchmark sets) at 96 dpi, whatever the platform
+/// plug-in reports.
 class FullHdScreen : public platform::Screen
 {
 public:
@@ -47,7 +48,7 @@ public:
     }
     [[nodiscard]] QRect geometry() const override
     {
-        return {0, 0, 1920, 1080};
+        return {QPoint(0, 0), size};
     }
     [[nodiscard]] qreal devicePixelRatio() const override
     {
@@ -57,6 +58,7 @@ public:
     {
         return {};
     }
+    QSize size{1920, 1080};
 };
 
 class NoEnd : public platform::ProgramEnd

@@ -1,5 +1,7 @@
-// Load, fit and first paint of one picture for a 1920 x 1080 screen, as each tick of the show does, against a
-// reference decoder run on the same file (djpeg at the libjpeg scale the program's own decode takes).
+// Load, fit and first paint of one picture for a 1920 x 1080 screen (or another size), as each tick of the show
+// does, against a reference decoder run on the same file (djpeg at the libjpeg scale the program's own decode
+// takes); for JPEGs a second row against djpeg at the least scale that keeps the shown size, which the decode took
+// before it filtered in linear light.
 #include "benchSupport.h"
 
 #include "platform/Twips.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QtMath>
 
 #include <cstdio>
 
@@ -56,13 +59,17 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5) {
-        std::fprintf(stderr, "usage: %s PICTURE djpeg|reader METRIC TARGET\n", argv[0]);
+    if (args.size() != 5 && args.size() != 6) {
+        std::fprintf(stderr, "usage: %s PICTURE djpeg|reader METRIC TARGET [WIDTHxHEIGHT]\n", argv[0]);
         return 1;
     }
     const QFileInfo picture(args[1]);
     const QString reference = args[2];
     bench::Services fixture(QFile::encodeName(picture.absolutePath()));
+    if (args.size() == 6) {
+        const QStringList sides = args[5].split(u'x');
+        fixture.screen.size = QSize(sides.value(0).toInt(), sides.value(1).toInt());
+    }
     const QString path = fixture.programPath(QFile::encodeName(picture.absoluteFilePath()));
 
     QWidget window;
@@ -80,9 +87,14 @@ int main(int argc, char *argv[])
     const QSize screenPixels = fixture.screen.geometry().size();
     const QSize shown = stored.boundedTo(stored.scaled(screenPixels, Qt::KeepAspectRatio));
     const QString scale = QString::number(pictures::jpegScaleNumerator(stored, shown)) + u"/8"_qs;
+    const double reduction = qMin(double(stored.width()) / shown.width(), double(stored.height()) / shown.height());
+    const QString leastScale = QString::number(qBound(1, qCeil(8 / reduction), 8)) + u"/8"_qs;
+    const auto djpegOnce = [&](const QString &at) {
+        return bench::runMs({"djpeg", "-scale", at, "-outfile", "/dev/null", picture.absoluteFilePath()});
+    };
     const auto referenceOnce = [&] {
         if (reference == u"djpeg")
-            return bench::runMs({"djpeg", "-scale", scale, "-outfile", "/dev/null", picture.absoluteFilePath()});
+            return djpegOnce(scale);
         return plainRead(picture.absoluteFilePath());
     };
     try {
@@ -95,10 +107,21 @@ int main(int argc, char *argv[])
     referenceOnce();
     std::vector<double> ours;
     std::vector<double> theirs;
+    std::vector<double> least;
+    const bool againstLeast = reference == u"djpeg" && leastScale != scale;
     for (int i = 0; i < bench::repetitions(); ++i) {
         ours.push_back(showOnce(fixture, window, box, path));
         theirs.push_back(referenceOnce());
+        if (againstLeast)
+            least.push_back(djpegOnce(leastScale));
     }
     bench::printRow(args[3], bench::median(ours), bench::median(theirs), QStringLiteral("ms"), args[4].toDouble());
+    if (againstLeast) // for the record: no target, as the decode no longer stops at that scale
+        std::printf("%s, djpeg at %s\t%.1f ms\t%.1f ms\t%.2f\t-\tinfo\n",
+            qPrintable(args[3]),
+            qPrintable(leastScale),
+            bench::median(ours),
+            bench::median(least),
+            bench::median(ours) / bench::median(least));
     return 0;
 }

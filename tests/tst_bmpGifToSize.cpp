@@ -1,6 +1,7 @@
 // BMP and GIF pictures decoded row by row to their shown size: for each kind the same pixels as Qt's reader gives
-// (scaled smoothly afterwards when shrunk), transparent pixels as on the show's black window.
+// (brought to size in linear light afterwards when shrunk), transparent pixels as on the show's black window.
 #include "show/pictures/pictureDecode.h"
+#include "support/linearShrink.h"
 #include "support/pictureFiles.h"
 
 #include <QFile>
@@ -240,7 +241,7 @@ private slots:
         });
         QVERIFY(picture.ok());
         QCOMPARE(picture.natural, qt.size());
-        const QImage expected = onBlack(qt).scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage expected = linearShrink(onBlack(qt), shown);
         const int difference = largestDifference(picture.image, expected);
         qInfo("largest channel difference from Qt's reader: %d", difference);
         QVERIFY(difference >= 0 && difference <= 2);

@@ -1,8 +1,10 @@
-// JPEGs decoded straight to the size they are shown at: the same picture as Qt's reader scaled afterwards (colour,
-// grey and CMYK), every orientation upright, the area average exact, and what cannot be decoded failed cleanly.
+// JPEGs decoded straight to the size they are shown at: the same picture as Qt's reader decodes, shrunk in linear
+// light afterwards (colour, grey and CMYK), every orientation upright, the filter's levels exact, the library's
+// reduction kept to twice the target, and what cannot be decoded failed cleanly.
 #include "show/pictures/RowShrinker.h"
 #include "show/pictures/jpegToSize.h"
 #include "show/pictures/pictureDecode.h"
+#include "support/linearShrink.h"
 #include "support/pictureFiles.h"
 
 #include <QBuffer>
@@ -12,8 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <jpeglib.h>
 
 namespace
 {
@@ -76,6 +81,38 @@ int largestDifference(const QImage &a, const QImage &b)
     return largest;
 }
 
+// The colour picture as libjpeg decodes it at numerator/8 (as djpeg -scale does); null when it cannot.
+QImage libraryDecoded(const QByteArray &bytes, int numerator)
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const uchar *>(bytes.constData()), (unsigned long)(bytes.size()));
+    QImage image;
+    if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK) {
+        info.out_color_space = JCS_EXT_BGRX;
+        info.scale_num = unsigned(numerator);
+        info.scale_denom = 8;
+        jpeg_start_decompress(&info);
+        image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row[1] = {image.scanLine(int(info.output_scanline))};
+            jpeg_read_scanlines(&info, row, 1);
+        }
+        jpeg_finish_decompress(&info);
+    }
+    jpeg_destroy_decompress(&info);
+    return image;
+}
+
+// The size libjpeg decodes a stored picture at on its way to target: its sides times the scale, rounded up.
+QSize libraryScaled(QSize stored, QSize target)
+{
+    const int numerator = pictures::jpegScaleNumerator(stored, target);
+    return {(stored.width() * numerator + 7) / 8, (stored.height() * numerator + 7) / 8};
+}
+
 QImage shrunk(const QList<QList<QRgb>> &rows, QSize target)
 {
     const QSize source(int(rows.first().size()), int(rows.size()));
@@ -117,15 +154,15 @@ private slots:
         QVERIFY(dir.isValid());
     }
 
-    // Decoded straight to the target, a photo looks as Qt's reader makes it when it decodes at the library's scale
-    // and then scales smoothly: the same scale is chosen, and only rounding parts the two.
+    // Decoded straight to the target, a photo looks as the library decodes it at its own scale, shrunk in linear
+    // light afterwards (Qt's reader offers only halvings): the same scale is chosen, and only rounding parts the two.
     void sameAsReaderScaled_data()
     {
         QTest::addColumn<QSize>("stored");
         QTest::addColumn<QSize>("target");
         QTest::addColumn<bool>("progressive");
 
-        QTest::newRow("3/8 then shrunk, as a 6000x4000 photo on a 1080 screen")
+        QTest::newRow("5/8 then shrunk, as a 6000x4000 photo on a 1080 screen")
             << QSize(1500, 1000) << QSize(405, 270) << false;
         QTest::newRow("progressive") << QSize(1500, 1000) << QSize(405, 270) << true;
         QTest::newRow("exactly an eighth") << QSize(800, 640) << QSize(100, 80) << false;
@@ -144,19 +181,39 @@ private slots:
         const QByteArray bytes = jpegBytes(photoLike(stored), progressive);
         QVERIFY(!bytes.isEmpty());
 
-        QBuffer buffer;
-        buffer.setData(bytes);
-        QImageReader reader(&buffer, "jpeg");
-        reader.setScaledSize(target);
-        const QImage expected = reader.read();
+        const QImage expected =
+            linearShrink(libraryDecoded(bytes, pictures::jpegScaleNumerator(stored, target)), target);
         QCOMPARE(expected.size(), target);
 
         const QImage decoded = decodeFile(bytes, target);
         QCOMPARE(decoded.size(), target);
         QCOMPARE(decoded.format(), QImage::Format_RGB32);
         const int difference = largestDifference(decoded, expected);
-        qInfo("largest channel difference from Qt's reader: %d", difference);
-        QVERIFY(difference >= 0 && difference <= 12);
+        qInfo("largest channel difference from the library's decode shrunk: %d", difference);
+        QVERIFY(difference >= 0 && difference <= 2);
+    }
+
+    // The library reduces only as far as it keeps twice the target in both directions, the filter does the rest.
+    void libraryScale_data()
+    {
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<int>("numerator");
+        QTest::newRow("48 MP to 1920x1080: 3000x2250") << QSize(8000, 6000) << QSize(1440, 1080) << 3;
+        QTest::newRow("48 MP to 3840x2160: 6000x4500") << QSize(8000, 6000) << QSize(2880, 2160) << 6;
+        QTest::newRow("24 MP to 1920x1080: 3750x2500") << QSize(6000, 4000) << QSize(1620, 1080) << 5;
+        QTest::newRow("exactly a sixteenth: 1/8") << QSize(1600, 1600) << QSize(100, 100) << 1;
+        QTest::newRow("less than twice: whole") << QSize(1000, 700) << QSize(600, 420) << 8;
+        QTest::newRow("the narrower direction decides") << QSize(4000, 1000) << QSize(1000, 100) << 4;
+        QTest::newRow("tiny target: the library's least") << QSize(64000, 64000) << QSize(1, 1) << 1;
+    }
+
+    void libraryScale()
+    {
+        QFETCH(QSize, stored);
+        QFETCH(QSize, target);
+        QFETCH(int, numerator);
+        QCOMPARE(pictures::jpegScaleNumerator(stored, target), numerator);
     }
 
     // Grey and CMYK pictures take the same path, and come out as Qt's reader shows them.
@@ -194,11 +251,9 @@ private slots:
                 }
             }
         }));
-        // Qt's reader read whole and scaled smoothly as a colour image: its scaled reads of grey and CMYK pictures
-        // blur them, and libjpeg's own reduction parts from a smooth scaling at hard edges, so the picture is smooth.
-        const QImage expected = QImage(path)
-                                    .convertToFormat(QImage::Format_RGB32)
-                                    .scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Qt's reader read whole and shrunk in linear light as a colour image: its scaled reads of grey and CMYK
+        // pictures blur them, and libjpeg's own reduction parts from a filter at hard edges, so the picture is smooth.
+        const QImage expected = linearShrink(QImage(path), target);
         QCOMPARE(expected.size(), target);
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(fd >= 0);
@@ -226,15 +281,16 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
         file.close();
 
-        // Qt's reader takes the scaled size as stored, before it turns the picture.
+        // Qt's reader takes the scaled size as stored, before it turns the picture: it decodes at the library's
+        // scale, turned, and the test's own filter shrinks that.
         QImageReader reader(path);
         reader.setAutoTransform(true);
         const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
         const QSize stored = reader.size();
         const QSize natural = turned ? stored.transposed() : stored;
         const QSize fitted(natural.width() * 2 / 7, natural.height() * 2 / 7);
-        reader.setScaledSize(turned ? fitted.transposed() : fitted);
-        const QImage expected = reader.read();
+        reader.setScaledSize(libraryScaled(stored, turned ? fitted.transposed() : fitted));
+        const QImage expected = linearShrink(reader.read(), fitted);
         QCOMPARE(expected.size(), fitted);
 
         const pictures::DecodedPicture picture = pictures::decodePicture(QFile::encodeName(path), [fitted](QSize) {
@@ -245,11 +301,12 @@ private slots:
         QCOMPARE(picture.image.size(), fitted);
         const int difference = largestDifference(picture.image, expected);
         qInfo("largest channel difference from Qt's reader: %d", difference);
-        QVERIFY(difference >= 0 && difference <= 12);
+        QVERIFY(difference >= 0 && difference <= 2);
     }
 
-    // Each target pixel is the average of the area it covers, shares of a source pixel included.
-    void areaAverage_data()
+    // Each target pixel is its source pixels weighed by the filter in linear light (values worked out apart, from
+    // the filter's formula): averages of light, not of levels, so black and white make 188, not 128.
+    void linearLight_data()
     {
         QTest::addColumn<Rows>("source");
         QTest::addColumn<QSize>("target");
@@ -257,18 +314,17 @@ private slots:
 
         const Rows corners = {{qRgb(255, 0, 0), qRgb(0, 255, 0)}, {qRgb(0, 0, 255), qRgb(10, 20, 30)}};
         QTest::newRow("the same size keeps every pixel") << corners << QSize(2, 2) << corners;
-        QTest::newRow("one pixel for all") << corners << QSize(1, 1) << Rows{{qRgb(66, 69, 71)}};
+        QTest::newRow("one pixel for all") << corners << QSize(1, 1) << Rows{{qRgb(137, 137, 138)}};
+        QTest::newRow("black and white") << Rows{{grey(0), grey(255)}} << QSize(1, 1) << Rows{{grey(188)}};
         QTest::newRow("pairs of rows") << Rows{{grey(0)}, {grey(100)}, {grey(200)}, {grey(255)}} << QSize(1, 2)
-                                       << Rows{{grey(50)}, {grey(228)}};
-        // Three columns into two: the middle one is shared half and half.
-        QTest::newRow("a column shared") << Rows{{grey(0), grey(90), grey(180)}} << QSize(2, 1)
-                                         << Rows{{grey(30), grey(150)}};
-        // Five rows into three: each target row covers a row and two thirds.
-        QTest::newRow("rows shared by thirds") << Rows{{grey(30)}, {grey(60)}, {grey(90)}, {grey(120)}, {grey(150)}}
-                                               << QSize(1, 3) << Rows{{grey(42)}, {grey(90)}, {grey(138)}};
+                                       << Rows{{grey(99)}, {grey(219)}};
+        QTest::newRow("three columns into two")
+            << Rows{{grey(0), grey(90), grey(180)}} << QSize(2, 1) << Rows{{grey(55), grey(153)}};
+        QTest::newRow("five rows into three") << Rows{{grey(30)}, {grey(60)}, {grey(90)}, {grey(120)}, {grey(150)}}
+                                              << QSize(1, 3) << Rows{{grey(46)}, {grey(93)}, {grey(137)}};
     }
 
-    void areaAverage()
+    void linearLight()
     {
         QFETCH(Rows, source);
         QFETCH(QSize, target);
@@ -278,7 +334,7 @@ private slots:
         QCOMPARE(image, imageOf(expected));
     }
 
-    // A picture of the largest size shrunk to a few pixels keeps its level: the fixed-point average stays exact.
+    // A picture of the largest size shrunk to a few pixels keeps its level: sums over thousands of taps stay exact.
     void largestPictureKeepsItsLevel()
     {
         const QSize source(16384, 16384);

@@ -1,14 +1,19 @@
-// The area-average row shrinker: sums of source rows weighted by the share of each target pixel they cover.
+// The linear-light resampler: each source row filtered across into a ring, each target row filtered down from the
+// ring once its rows are in; wide pictures split into strips of columns that worker threads filter side by side.
 #include "RowShrinker.h"
 
+#include "filterTaps.h"
+
+#include <QThreadPool>
 #include <QtMath>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <new>
 
 namespace pictures
 {
@@ -20,270 +25,350 @@ namespace
 constexpr int pixelBytes = 3;
 constexpr int blueByte = 0, greenByte = 1, redByte = 2;
 
+// The resampler's own threads: its tasks never wait on anything, so a decode waiting for them cannot be held up by
+// other decodes that fill the loaders' pool.
+QThreadPool &bandThreads()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
 } // namespace
 
-// Rows handed to a thread that sums them, a batch at a time: the decoder's thread decodes the next rows meanwhile.
-// A few batches at most are in flight, so the rows held stay a small multiple of one row.
-class RowShrinker::Pipeline
+// One pixel's light as four lanes (blue, green, red and an unused one): each tap is one multiply-add of all four,
+// in whatever vector instructions the machine has.
+using Light = float __attribute__((vector_size(16)));
+
+// Target columns [begin, end) of every target row, from the source columns they take.
+class RowShrinker::Band
 {
 public:
-    Pipeline(RowShrinker &owner, size_t rowBytes)
-        : shrinker(owner)
-        , bytes(rowBytes)
-        , worker([this] {
-            sumBatches();
-        })
+    Band(std::shared_ptr<const FilterTaps> columnTaps,
+        std::shared_ptr<const FilterTaps> rowTaps,
+        int begin,
+        int end,
+        QImage &image)
+        : columns(std::move(columnTaps))
+        , rows(std::move(rowTaps))
+        , firstColumn(begin)
+        , width(end - begin)
+        , pixels(image.bits())
+        , bytesPerLine(size_t(image.bytesPerLine()))
+        , sourceBegin(columns->first[size_t(begin)])
+        , ringRows(rows->most)
     {
+        int sourceEnd = 0;
+        for (int x = begin; x < end; ++x)
+            sourceEnd = qMax(sourceEnd, columns->first[size_t(x)] + columns->count[size_t(x)]);
+        linear.resize(size_t(sourceEnd - sourceBegin));
+        ring.resize(size_t(ringRows) * size_t(width));
+        sums.resize(size_t(width));
     }
-    ~Pipeline()
+
+    void addRow(const uchar *row)
+    {
+        const float *light = linearOfLevel();
+        const uchar *in = row + size_t(sourceBegin) * pixelBytes;
+        for (size_t i = 0; i < linear.size(); ++i, in += pixelBytes)
+            linear[i] = Light{light[in[blueByte]], light[in[greenByte]], light[in[redByte]], 0};
+        Light *out = ring.data() + size_t(rowsIn % ringRows) * size_t(width);
+        const size_t stride = size_t(columns->stride);
+        for (int x = 0; x < width; ++x) {
+            const size_t column = size_t(firstColumn + x);
+            const float *weight = columns->weights.data() + column * stride;
+            const Light *from = linear.data() + (columns->first[column] - sourceBegin);
+            Light sum = {};
+            for (int t = 0; t < columns->count[column]; ++t)
+                sum += weight[t] * from[t];
+            out[x] = sum;
+        }
+        ++rowsIn;
+        // A target row is ready once its last source row is in; the ring still holds its first.
+        const int height = int(rows->first.size());
+        while (nextRow < height && rows->first[size_t(nextRow)] + rows->count[size_t(nextRow)] <= rowsIn)
+            writeRow(nextRow++);
+    }
+
+private:
+    void writeRow(int y)
+    {
+        std::fill(sums.begin(), sums.end(), Light{});
+        const float *weight = rows->weights.data() + size_t(y) * size_t(rows->stride);
+        const int first = rows->first[size_t(y)];
+        for (int t = 0; t < rows->count[size_t(y)]; ++t) {
+            const float w = weight[t];
+            const Light *in = ring.data() + size_t((first + t) % ringRows) * size_t(width);
+            for (int x = 0; x < width; ++x)
+                sums[size_t(x)] += w * in[x];
+        }
+        // The filter's lobes may overshoot past black or white at hard edges: clamped.
+        const uchar *level = levelOfLinear();
+        const auto toLevel = [level](float light) {
+            return int(level[int(qBound(0.0f, light, 65535.0f) + 0.5f)]);
+        };
+        auto *line = reinterpret_cast<QRgb *>(pixels + size_t(y) * bytesPerLine) + firstColumn;
+        for (int x = 0; x < width; ++x) {
+            const Light &pixel = sums[size_t(x)];
+            line[x] = qRgb(toLevel(pixel[redByte]), toLevel(pixel[greenByte]), toLevel(pixel[blueByte]));
+        }
+    }
+
+    const std::shared_ptr<const FilterTaps> columns;
+    const std::shared_ptr<const FilterTaps> rows;
+    const int firstColumn;
+    const int width;
+    uchar *const pixels; ///< the target's pixels: this band writes only its own columns of them
+    const size_t bytesPerLine;
+    const int sourceBegin; ///< the first source column any of the band's columns takes
+    const int ringRows; ///< rows in the ring: the most any target row takes
+    std::vector<Light> linear; ///< the source row's columns this band takes
+    std::vector<Light> ring; ///< source rows filtered across, row r in slot r % ringRows
+    std::vector<Light> sums;
+    int rowsIn = 0;
+    int nextRow = 0;
+};
+
+// Rows handed to the bands in batches, each band working through its batches in order on a pool thread; the caller
+// decodes the next rows meanwhile. A few batches of bounded size at most are in flight, so the rows held stay a
+// small multiple of one row, and the threads wake the caller only when it waits for them.
+class RowShrinker::Workers
+{
+public:
+    Workers(std::vector<std::unique_ptr<Band>> &bandList, size_t rowBytes)
+        : bands(bandList)
+        , bytes(rowBytes)
+        , batchRows(qMax<size_t>(1, batchBytes / rowBytes))
+        , queues(bandList.size())
+    {
+        spare.reserve(mostBatches + 1); // the workers hand buffers back without allocating on their threads
+    }
+    ~Workers()
     {
         finish();
     }
 
-    void push(const uchar *row)
+    /// Where the next row goes: bytes of it, handed over by added().
+    uchar *nextRow()
     {
-        if (filling.empty())
+        if (!filling)
             filling = takeSpare();
-        filling.insert(filling.end(), row, row + bytes);
-        if (filling.size() == batchRows * bytes)
-            hand(std::move(filling));
+        return filling->bytes.data() + filling->rows * bytes;
     }
 
-    /// Waits until every row handed over has been summed.
+    void added()
+    {
+        if (++filling->rows == batchRows)
+            hand();
+    }
+
+    /// Waits until every row handed over has been filtered by every band.
     void finish()
     {
-        if (!worker.joinable())
-            return;
-        if (!filling.empty())
-            hand(std::move(filling));
-        {
-            const std::lock_guard lock(mutex);
-            ended = true;
-        }
-        changed.notify_all();
-        worker.join();
+        if (filling && filling->rows > 0)
+            hand(true);
+        std::unique_lock lock(mutex);
+        startIdle(0, 1);
+        waitFor(lock, [this] {
+            return inFlight == 0 && running == 0;
+        });
     }
 
 private:
-    static constexpr size_t batchRows = 32;
-    static constexpr size_t mostBatches = 4;
+    static constexpr size_t batchBytes = 256 * 1024;
+    static constexpr int mostBatches = 4;
 
-    std::vector<uchar> takeSpare()
+    struct Batch {
+        std::vector<uchar> bytes;
+        size_t rows = 0;
+        std::atomic<int> pending{0}; ///< bands still to filter it
+    };
+
+    template <typename Condition> void waitFor(std::unique_lock<std::mutex> &lock, Condition condition)
+    {
+        ownerWaits = true;
+        changed.wait(lock, condition);
+        ownerWaits = false;
+    }
+
+    std::shared_ptr<Batch> takeSpare()
     {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [this] {
-            return full.size() < mostBatches;
+        if (inFlight >= mostBatches)
+            startIdle(0, 1); // whatever waits is worked on before the caller waits for it
+        waitFor(lock, [this] {
+            return inFlight < mostBatches;
         });
-        std::vector<uchar> batch;
+        auto batch = std::make_shared<Batch>();
         if (!spare.empty()) {
-            batch = std::move(spare.back());
+            batch->bytes = std::move(spare.back());
             spare.pop_back();
         }
-        batch.clear();
-        batch.reserve(batchRows * bytes);
+        batch->bytes.resize(batchRows * bytes);
         return batch;
     }
 
-    void hand(std::vector<uchar> batch)
+    // Waking a thread costs the waker a system call, dear on a virtual machine: the caller wakes only the first
+    // band, once a few batches wait for it (or at the end), and that band wakes the others as it takes each batch.
+    void hand(bool last = false)
     {
-        {
-            const std::lock_guard lock(mutex);
-            full.push_back(std::move(batch));
-        }
-        changed.notify_all();
-        filling.clear();
+        const std::lock_guard lock(mutex);
+        ++inFlight;
+        filling->pending = int(bands.size());
+        for (Queue &queue : queues)
+            queue.batches.push_back(filling);
+        filling.reset();
+        if (last || queues[0].batches.size() >= size_t(mostBatches / 2))
+            startIdle(0, 1);
     }
 
-    void sumBatches()
+    /// Starts the bands from first to end that have batches waiting and no task; under the lock.
+    void startIdle(size_t first, size_t end)
+    {
+        for (size_t band = first; band < end; ++band) {
+            if (queues[band].running || queues[band].batches.empty())
+                continue;
+            queues[band].running = true;
+            ++running;
+            bandThreads().start([this, band] {
+                work(band);
+            });
+        }
+    }
+
+    void work(size_t band)
     {
         for (;;) {
-            std::vector<uchar> batch;
+            std::shared_ptr<Batch> batch;
             {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [this] {
-                    return !full.empty() || ended;
-                });
-                if (full.empty())
+                const std::lock_guard lock(mutex);
+                Queue &queue = queues[band];
+                if (queue.batches.empty()) {
+                    queue.running = false;
+                    --running;
+                    if (ownerWaits)
+                        changed.notify_all(); // under the lock: once it is released the owner may be gone
                     return;
-                batch = std::move(full.front());
-                full.pop_front();
+                }
+                batch = std::move(queue.batches.front());
+                queue.batches.pop_front();
+                if (band == 0)
+                    startIdle(1, queues.size());
             }
-            changed.notify_all();
-            for (size_t at = 0; at < batch.size(); at += bytes)
-                shrinker.sumRow(batch.data() + at);
-            const std::lock_guard lock(mutex);
-            spare.push_back(std::move(batch));
+            for (size_t row = 0; row < batch->rows; ++row)
+                bands[band]->addRow(batch->bytes.data() + row * bytes);
+            if (--batch->pending == 0) {
+                const std::lock_guard lock(mutex);
+                spare.push_back(std::move(batch->bytes));
+                --inFlight;
+                if (ownerWaits)
+                    changed.notify_all();
+            }
         }
     }
 
-    RowShrinker &shrinker;
+    struct Queue {
+        std::deque<std::shared_ptr<Batch>> batches;
+        bool running = false;
+    };
+
+    std::vector<std::unique_ptr<Band>> &bands;
     const size_t bytes;
-    std::vector<uchar> filling;
+    const size_t batchRows;
+    std::shared_ptr<Batch> filling;
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::vector<uchar>> full;
+    std::vector<Queue> queues;
     std::vector<std::vector<uchar>> spare;
-    bool ended = false;
-    std::thread worker; ///< last: it starts once everything it uses is made
+    int inFlight = 0; ///< batches some band has still to filter
+    int running = 0; ///< bands with a pool task
+    bool ownerWaits = false;
 };
 
-RowShrinker::RowShrinker(QSize sourceSize, QSize targetSize)
+RowShrinker::RowShrinker(QSize sourceSize, QSize target, int bandCount)
     : source(sourceSize)
-    , target(targetSize)
-    , image(targetSize, QImage::Format_RGB32)
-    , rows(sharesOf(sourceSize.height(), targetSize.height()))
-    , present(size_t(qMax(0, sourceSize.width())) * pixelBytes)
-    , next(size_t(qMax(0, sourceSize.width())) * pixelBytes)
+    , image(target, QImage::Format_RGB32)
 {
-    spanColumns();
-    // Below a few megapixels the sums cost less than handing the rows over.
-    constexpr qint64 pipelinedPixels = 4'000'000;
-    if (!image.isNull() && qint64(source.width()) * source.height() >= pipelinedPixels) {
-        try {
-            pipeline = std::make_unique<Pipeline>(*this, size_t(source.width()) * pixelBytes);
-        } catch (const std::system_error &) { // no thread to be had: summed as added
+    if (image.isNull() || source.isEmpty())
+        return;
+    copying = source == target;
+    if (copying)
+        return;
+    // Below a megapixel or so the filter costs less than handing the rows over; above, a band a megapixel of the
+    // source and a quarter megapixel of the target (each thread costs memory of its own), up to eight: past that
+    // the threads mostly wait on the decoder and the memory.
+    if (bandCount <= 0) {
+        constexpr qint64 mostBands = 8;
+        const qint64 megapixels = qint64(source.width()) * source.height() / 1'000'000;
+        const qint64 targetQuarters = qint64(target.width()) * target.height() / 250'000;
+        bandCount = int(qBound<qint64>(
+            1, qMin(megapixels, targetQuarters), qMin<qint64>(mostBands, bandThreads().maxThreadCount())));
+    }
+    bandCount = qBound(1, bandCount, qMax(1, target.width() / 32));
+    try {
+        const auto columns = std::make_shared<const FilterTaps>(tapsOf(source.width(), target.width()));
+        const auto rows = std::make_shared<const FilterTaps>(tapsOf(source.height(), target.height()));
+        for (int band = 0; band < bandCount; ++band) {
+            const int begin = int(qint64(target.width()) * band / bandCount);
+            const int end = int(qint64(target.width()) * (band + 1) / bandCount);
+            bands.push_back(std::make_unique<Band>(columns, rows, begin, end, image));
         }
+        if (bandCount > 1)
+            workers = std::make_unique<Workers>(bands, size_t(source.width()) * pixelBytes);
+    } catch (const std::bad_alloc &) { // too large a ring for the memory to be had: no picture
+        bands.clear();
+        image = QImage();
     }
 }
 
 RowShrinker::~RowShrinker() = default;
 
-// Source pixel i covers [i * target, (i + 1) * target) and target pixel x covers [x * source, (x + 1) * source) on
-// a line of source * target units: with target no larger than source, a source pixel falls into one target pixel
-// or is shared by two neighbours. Each target pixel's weights add up to source.
-std::vector<RowShrinker::Share> RowShrinker::sharesOf(int sourceLength, int targetLength)
-{
-    std::vector<Share> shares(size_t(qMax(0, sourceLength)));
-    const qint64 s = sourceLength;
-    const qint64 t = targetLength;
-    for (qint64 i = 0; i < s; ++i) {
-        const qint64 first = i * t / s;
-        const qint64 boundary = (first + 1) * s;
-        const qint64 end = (i + 1) * t;
-        const qint64 firstWeight = end <= boundary ? t : boundary - i * t;
-        shares[size_t(i)] = {int(first), quint32(firstWeight), quint32(t - firstWeight)};
-    }
-    return shares;
-}
-
-// Rows are summed first, as they come, over whole source rows (a loop the compiler vectorises); a target row once
-// complete is then brought to the target width.
-// The same units as sharesOf, seen from the target: target column x takes the part of each source column that
-// overlaps [x * source, (x + 1) * source).
-void RowShrinker::spanColumns()
-{
-    const qint64 s = source.width();
-    const qint64 t = target.width();
-    spans.reserve(size_t(qMax<qint64>(0, t)));
-    columnWeights.reserve(size_t(qMax<qint64>(0, s + t)));
-    for (qint64 x = 0; x < t; ++x) {
-        const qint64 begin = x * s;
-        const qint64 end = (x + 1) * s;
-        const qint64 first = begin / t;
-        const qint64 last = (end - 1) / t;
-        spans.push_back({int(first), int(last - first + 1)});
-        for (qint64 i = first; i <= last; ++i)
-            columnWeights.push_back(quint32(qMin((i + 1) * t, end) - qMax(i * t, begin)));
-    }
-    // Less than twice as wide, the usual case once the library has scaled, each target pixel takes at most three
-    // source columns: three weights each (the missing ones nothing) make a loop of fixed length.
-    threeTaps = std::all_of(spans.begin(), spans.end(), [](Span span) {
-        return span.count <= 3;
-    });
-    if (threeTaps) {
-        std::vector<quint32> padded(spans.size() * 3, 0);
-        const quint32 *weight = columnWeights.data();
-        for (size_t x = 0; x < spans.size(); ++x)
-            for (int i = 0; i < spans[x].count; ++i)
-                padded[3 * x + size_t(i)] = *weight++;
-        columnWeights = std::move(padded);
-        present.resize(present.size() + 2 * size_t(pixelBytes)); // the last pixel's missing columns read nothing real
-        next.resize(present.size());
-    }
-}
-
 void RowShrinker::addRow(const uchar *row)
-{
-    if (pipeline)
-        pipeline->push(row);
-    else
-        sumRow(row);
-}
-
-void RowShrinker::sumRow(const uchar *row)
 {
     if (image.isNull() || sourceRow >= source.height())
         return;
-    const Share &share = rows[size_t(sourceRow)];
-    const size_t count = size_t(source.width()) * pixelBytes; // the sums may run on past the row, unused
-    quint32 *sums = present.data();
-    const quint32 firstWeight = share.firstWeight;
-    for (size_t k = 0; k < count; ++k)
-        sums[k] += firstWeight * row[k];
-    if (share.secondWeight) {
-        quint32 *after = next.data();
-        const quint32 secondWeight = share.secondWeight;
-        for (size_t k = 0; k < count; ++k)
-            after[k] += secondWeight * row[k];
+    if (workers) {
+        std::memcpy(workers->nextRow(), row, size_t(source.width()) * pixelBytes);
+        workers->added();
+    } else {
+        take(row);
     }
     ++sourceRow;
-    // A target row is whole once the source row that ends inside it, or at its end, has been added.
-    const bool rowEnds =
-        share.secondWeight || sourceRow == source.height() || rows[size_t(sourceRow)].first != share.first;
-    if (rowEnds) {
-        writeRow(share.first);
-        present.swap(next);
-        std::fill(next.begin(), next.end(), 0);
-    }
 }
 
-void RowShrinker::writeRow(int y)
+uchar *RowShrinker::nextRow()
 {
-    if (y < 0 || y >= target.height())
+    if (workers)
+        return workers->nextRow();
+    spareRow.resize(size_t(qMax(0, source.width())) * pixelBytes);
+    return spareRow.data();
+}
+
+void RowShrinker::addNextRow()
+{
+    if (image.isNull() || sourceRow >= source.height())
         return;
-    // Every target pixel's weights add up to the source's width times its height: the average is the sum times
-    // the reciprocal of that, in 48-bit fixed point (a division per channel would cost more than the rest). The
-    // whole is below 2^28 (the pixel cap) and a sum at most 255 times it, so the product stays below 2^57, and the
-    // reciprocal is exact to far under half a level even for a whole picture shrunk to one pixel.
-    const quint64 whole = quint64(source.width()) * quint64(source.height());
-    const quint64 half = whole / 2;
-    constexpr int fraction = 48;
-    const quint64 reciprocal = (quint64(1) << fraction) / whole + 1;
-    const auto average = [half, reciprocal](quint64 sum) {
-        return int(qMin<quint64>(255, ((sum + half) * reciprocal) >> fraction));
-    };
-    // Each target pixel sums its own source columns in registers: no two source pixels write the same memory.
-    const quint32 *weight = columnWeights.data();
-    auto *pixels = reinterpret_cast<QRgb *>(image.scanLine(y));
-    if (threeTaps) {
-        for (int x = 0; x < target.width(); ++x, weight += 3) {
-            const quint32 *sums = present.data() + pixelBytes * size_t(spans[size_t(x)].first);
-            const quint64 a = weight[0], b = weight[1], c = weight[2];
-            pixels[x] = qRgb(
-                average(a * sums[redByte] + b * sums[pixelBytes + redByte] + c * sums[2 * pixelBytes + redByte]),
-                average(a * sums[greenByte] + b * sums[pixelBytes + greenByte] + c * sums[2 * pixelBytes + greenByte]),
-                average(a * sums[blueByte] + b * sums[pixelBytes + blueByte] + c * sums[2 * pixelBytes + blueByte]));
-        }
-        return;
-    }
-    for (int x = 0; x < target.width(); ++x) {
-        const Span span = spans[size_t(x)];
-        const quint32 *sums = present.data() + pixelBytes * size_t(span.first);
-        quint64 red = 0, green = 0, blue = 0;
-        for (int i = 0; i < span.count; ++i, sums += pixelBytes) {
-            const quint64 w = *weight++;
-            red += w * sums[redByte];
-            green += w * sums[greenByte];
-            blue += w * sums[blueByte];
-        }
-        pixels[x] = qRgb(average(red), average(green), average(blue));
+    if (workers)
+        workers->added();
+    else
+        take(spareRow.data());
+    ++sourceRow;
+}
+
+void RowShrinker::take(const uchar *row)
+{
+    if (copying) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(sourceRow));
+        for (int x = 0; x < source.width(); ++x, row += pixelBytes)
+            line[x] = qRgb(row[redByte], row[greenByte], row[blueByte]);
+    } else {
+        bands.front()->addRow(row);
     }
 }
 
 QImage RowShrinker::takeImage()
 {
-    if (pipeline)
-        pipeline->finish();
+    if (workers)
+        workers->finish();
     if (sourceRow < source.height())
         return {};
     return std::move(image);

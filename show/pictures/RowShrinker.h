@@ -1,5 +1,5 @@
-// The resampler every decoder feeds: rows brought to the shown size as they come, by the average of the area each
-// shown pixel covers, so that no decoder ever holds a picture larger than the screen.
+// The resampler every decoder feeds: rows brought to the shown size as they come, filtered in linear light, so
+// that no decoder ever holds a picture larger than the screen.
 #pragma once
 
 #include <QImage>
@@ -27,52 +27,42 @@ struct Palette {
     }
 };
 
-/// Brings rows of width sourceWidth (three bytes a pixel: blue, green, red) to an image of target size one
-/// row at a time, by the average of the area each target pixel covers: only the target image and two rows of sums
-/// are held, never the whole source. Target no larger than the source in either direction.
+/// Brings rows of width sourceWidth (three bytes a pixel: blue, green, red, sRGB-encoded) to an image of target
+/// size one row at a time, by a cubic filter (Mitchell-Netravali) in linear light: only the target image and a ring of
+/// rows already filtered across are held, never the whole source. A source of the target's size is copied unfiltered.
 class RowShrinker
 {
 public:
-    RowShrinker(QSize source, QSize target);
+    /// bands: how many strips of target columns are filtered side by side on worker threads; 0 chooses by the
+    /// picture's size (one, on the caller's thread, for a small picture).
+    RowShrinker(QSize source, QSize target, int bands = 0);
     ~RowShrinker();
     RowShrinker(const RowShrinker &) = delete;
     RowShrinker &operator=(const RowShrinker &) = delete;
 
-    /// Adds the next source row; source.height() rows in all. For a large source the rows are summed on a thread
-    /// of the shrinker's own, in batches, while the caller decodes the next ones.
+    /// Adds the next source row; source.height() rows in all. With several bands the rows are handed to the
+    /// workers in batches while the caller decodes the next ones.
     void addRow(const uchar *row);
+
+    /// Where a decoder may write the next source row itself (source.width() * 3 bytes), saving the copy addRow
+    /// makes; addNextRow() then adds it.
+    [[nodiscard]] uchar *nextRow();
+    void addNextRow();
 
     /// The image once every row has been added; null if it could not be allocated or rows are missing.
     [[nodiscard]] QImage takeImage();
 
 private:
-    struct Share {
-        int first; ///< the target column or row that takes the first part
-        quint32 firstWeight;
-        quint32 secondWeight; ///< the rest, to the next column or row
-    };
-    static std::vector<Share> sharesOf(int source, int target);
-    /// The source columns of each target column: where they start and how many, with the weight of each.
-    struct Span {
-        int first;
-        int count;
-    };
-    void spanColumns();
-    void sumRow(const uchar *row);
-    void writeRow(int y);
-
-    class Pipeline;
-    std::unique_ptr<Pipeline> pipeline; ///< the thread that sums, for a large source; null: summed as added
+    class Band;
+    class Workers;
+    void take(const uchar *row);
 
     QSize source;
-    QSize target;
     QImage image;
-    std::vector<Span> spans;
-    std::vector<quint32> columnWeights; ///< the spans' weights, one after another (three each with threeTaps)
-    bool threeTaps = false;
-    std::vector<Share> rows;
-    std::vector<quint32> present; ///< the source rows of the target row being summed, three a pixel
-    std::vector<quint32> next; ///< what the last source row gave the target row after it
+    bool copying = false; ///< the source is of the target's size
+    std::vector<std::unique_ptr<Band>> bands;
+    std::unique_ptr<Workers> workers; ///< null: the one band filters as rows are added
+    std::vector<uchar> spareRow; ///< nextRow()'s row without workers
     int sourceRow = 0;
 };
 

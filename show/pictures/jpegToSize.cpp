@@ -285,7 +285,7 @@ bool JpegToSize::Decoder::start(int scaleNumerator)
     if (setjmp(error.jump))
         return false;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR; // three bytes: a quarter less to sum than with a fourth
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR; // three bytes: a quarter less to hand over than with a fourth
     info.scale_num = unsigned(scaleNumerator);
     info.scale_denom = 8;
     jpeg_start_decompress(&info);
@@ -295,17 +295,19 @@ bool JpegToSize::Decoder::start(int scaleNumerator)
 bool JpegToSize::Decoder::readRows(RowShrinker &shrinker, const ColourTransform *cmykColours)
 {
     const int width = int(info.output_width);
-    std::vector<JSAMPLE> row(size_t(width) * size_t(info.output_components));
-    std::vector<uchar> bgr(info.out_color_space == JCS_CMYK ? size_t(width) * 3 : 0);
+    const bool cmyk = info.out_color_space == JCS_CMYK;
+    std::vector<JSAMPLE> row(cmyk ? size_t(width) * size_t(info.output_components) : 0);
+    std::vector<uchar> bgr(cmyk ? size_t(width) * 3 : 0);
     std::vector<uchar> bgrx(cmykColours ? size_t(width) * 4 : 0);
     if (setjmp(error.jump))
         return false;
     while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[1] = {row.data()};
+        // Blue, green, red rows go straight where the shrinker takes them.
+        JSAMPROW rows[1] = {cmyk ? row.data() : shrinker.nextRow()};
         if (jpeg_read_scanlines(&info, rows, 1) != 1)
             return false;
-        if (bgr.empty()) {
-            shrinker.addRow(row.data());
+        if (!cmyk) {
+            shrinker.addNextRow();
         } else {
             if (cmykColours) {
                 cmykColours->convert(row.data(), bgrx.data(), width);
@@ -334,7 +336,7 @@ QImage JpegToSize::Decoder::decodeTo(QSize target, QByteArrayView displayProfile
     const qint64 megabytes = (qint64(target.width()) * target.height() * 4) >> 20;
     if (QImageReader::allocationLimit() > 0 && megabytes > QImageReader::allocationLimit())
         return {};
-    // CMYK's colours are converted row by row, before the rows are summed; colour and grey once at the shown size,
+    // CMYK's colours are converted row by row, before the rows are filtered; colour and grey once at the shown size,
     // where a few pixels stand for many.
     const PixelLayout pixels = layout();
     const bool cmyk = pixels == PixelLayout::Cmyk || pixels == PixelLayout::InvertedCmyk;
@@ -400,9 +402,10 @@ QImage JpegToSize::decode(QSize target, QByteArrayView displayProfile)
 
 int jpegScaleNumerator(QSize stored, QSize target)
 {
-    // The largest reduction that keeps both directions at least at target, in the library's eighths.
+    // The largest reduction that keeps both directions at least twice the target, in the library's eighths: the
+    // library's own reduction is a coarse one, and the filter needs the detail it would lose to shrink well.
     const double reduction = qMin(double(stored.width()) / target.width(), double(stored.height()) / target.height());
-    return qBound(1, qCeil(8 / reduction), 8);
+    return qBound(1, qCeil(16 / reduction), 8);
 }
 
 int exifOrientation(const uchar *data, qsizetype length)

@@ -11,8 +11,8 @@
 namespace pictures
 {
 
-/// The libjpeg scale (numerator over 8) that decodes a picture of natural size stored at least as large as target
-/// in both directions, as few pixels as that allows: 1 to 8.
+/// The libjpeg scale (numerator over 8) that decodes a picture of natural size stored at least twice as large as
+/// target in both directions (or whole, where it is smaller than that), as few pixels as that allows: 1 to 8.
 [[nodiscard]] int jpegScaleNumerator(QSize stored, QSize target);
 
 /// The orientation (1, as stored, to 8) an Exif block gives, from its "Exif" signature on; 1 when it gives none.
