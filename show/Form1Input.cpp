@@ -50,6 +50,7 @@ void Form1::Form_Click()
     else
         Timer1->start();
     setHelpText(Timer1->isActive());
+    Image1->setAnimationPaused(!Timer1->isActive());
 }
 
 void Form1::Form_DblClick()

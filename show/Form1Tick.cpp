@@ -206,6 +206,16 @@ void Form1::present()
         onScreen = Image1->shownImage();
         onScreenPlace = Image1->deviceGeometry();
     }
+    Image1->setAnimationPaused(!Timer1->isActive()); // an animated picture plays while the show runs
+    update();
+}
+
+// An animated picture's next frame, in the place of the one before.
+void Form1::showNextFrame()
+{
+    if (unloaded || onScreen.isNull())
+        return;
+    onScreen = Image1->shownImage();
     update();
 }
 

@@ -1,8 +1,10 @@
 // Opening, checking and decoding a picture file at its shown size: the file's kind picks the decoder.
 #include "pictureDecode.h"
 
+#include "GifFrames.h"
 #include "bmpToSize.h"
 #include "colourTransform.h"
+#include "gifBlocks.h"
 #include "gifToSize.h"
 #include "jpegToSize.h"
 
@@ -144,9 +146,10 @@ QImage PictureFile::decode(QSize target, QByteArrayView displayProfile)
     if (kind == PictureKind::Jpeg) {
         const QSize storedTarget = turned(orientation) ? target.transposed() : target;
         image = uprightImage(jpeg->decode(storedTarget.boundedTo(jpeg->storedSize()), displayProfile), orientation);
+    } else if (kind == PictureKind::Gif) {
+        image = decodeGif(target, displayProfile);
     } else if (file->seek(0)) {
-        const QSize shrunk = target.boundedTo(natural);
-        image = kind == PictureKind::Bmp ? decodeBmpToSize(*file, shrunk) : decodeGifToSize(*file, shrunk);
+        image = decodeBmpToSize(*file, target.boundedTo(natural));
         if (const auto colours = ColourTransform::between({}, PixelLayout::Bgrx, displayProfile))
             colours->convertImage(image); // an sRGB picture on a display of its own colours
     }
@@ -156,6 +159,31 @@ QImage PictureFile::decode(QSize target, QByteArrayView displayProfile)
         fail(ErrorNumber::InvalidPicture);
     if (image.size() != target)
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+std::shared_ptr<GifFrames> PictureFile::animation() const
+{
+    return frames;
+}
+
+// An animated GIF is decoded frame by frame on a composite of its screen, the file kept open for the next frames;
+// a still one, or one too large to animate, row by row as it comes.
+QImage PictureFile::decodeGif(QSize target, QByteArrayView displayProfile)
+{
+    const gifBlocks::Outline outline = gifBlocks::outlineOf(*file);
+    if (outline.animated && area(natural) <= largestAnimatedScreen) {
+        frames = std::make_shared<GifFrames>(std::move(file), outline, natural, target, displayProfile);
+        QImage first = frames->next();
+        if (first.isNull())
+            frames.reset();
+        return first;
+    }
+    if (!file->seek(0))
+        return {};
+    QImage image = decodeGifToSize(*file, target.boundedTo(natural));
+    if (const auto colours = gifColours(outline.iccProfile, displayProfile))
+        colours->convertImage(image);
     return image;
 }
 
@@ -169,12 +197,15 @@ DecodedPicture decodePictureForDisplay(
         picture.identity = file.identity();
         picture.natural = file.naturalSize();
         picture.image = file.decode(targetFor ? targetFor(picture.natural) : picture.natural, displayProfile);
+        picture.animation = file.animation();
     } catch (const RuntimeError &error) {
         picture.image = QImage();
+        picture.animation.reset();
         picture.error =
             error.number() == ErrorNumber::FileNotFound ? ErrorNumber::FileNotFound : ErrorNumber::InvalidPicture;
     } catch (const std::exception &) { // an allocation that failed: a picture that cannot be shown
         picture.image = QImage();
+        picture.animation.reset();
         picture.error = ErrorNumber::InvalidPicture;
     }
     return picture;
