@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace pictures
 {
@@ -55,8 +56,20 @@ GifFrames::GifFrames(std::unique_ptr<QIODevice> file,
 
 GifFrames::~GifFrames() = default;
 
+void GifFrames::park()
+{
+    canvas = {};
+    saved = {};
+    parked = true;
+}
+
 QImage GifFrames::next()
 {
+    bool redrawing = false; // the first frame again, on a fresh composite after a park
+    if (std::exchange(parked, false)) {
+        canvas.resize(size_t(screen.width()) * size_t(screen.height()) * 3);
+        redrawing = rewind();
+    }
     Control control;
     while (in) {
         const int block = in->get();
@@ -72,7 +85,9 @@ QImage GifFrames::next()
         } else if (block == 0x2C) {
             if (!drawFrame(control))
                 break;
-            return render();
+            if (!std::exchange(redrawing, false))
+                return render();
+            control = {};
         } else if (block != 0x3B && block >= 0) {
             break; // junk where a block should start
         } else if (!startAgain()) {
@@ -97,13 +112,23 @@ QSize GifFrames::screenSize() const
 // Back to the first frame for another time through, when the loop count leaves one.
 bool GifFrames::startAgain()
 {
-    if (framesThisTime == 0 || repeatsLeft == 0 || !device->seek(firstBlock))
+    if (framesThisTime == 0 || repeatsLeft == 0 || !rewind())
         return false;
     if (repeatsLeft > 0)
         --repeatsLeft;
+    return true;
+}
+
+bool GifFrames::rewind()
+{
+    if (!device || !device->seek(firstBlock)) {
+        in.reset();
+        return false;
+    }
     in.emplace(*device);
     framesThisTime = 0;
     disposal = 0;
+    saved.clear();
     return true;
 }
 

@@ -60,6 +60,10 @@ public:
     /// writes): the animation ends on the frame before. The first frame may be cut short: it shows as far as it goes.
     [[nodiscard]] QImage next();
 
+    /// Lets go of the composite until next() is asked for the frame after the first one given, which then draws the
+    /// first again: a picture read ahead, waiting for its turn, holds only its open file.
+    void park();
+
     /// How long the frame next() gave last stays on screen.
     [[nodiscard]] std::chrono::milliseconds delay() const;
 
@@ -68,6 +72,7 @@ public:
 
 private:
     [[nodiscard]] bool startAgain();
+    [[nodiscard]] bool rewind();
     [[nodiscard]] bool drawFrame(const gifBlocks::Control &control);
     void dispose();
     void keep(const QRect &area);
@@ -92,6 +97,7 @@ private:
     int disposal = 0; ///< the last frame's
     int framesThisTime = 0; ///< drawn since the first frame was last drawn
     bool drawnAny = false;
+    bool parked = false;
     std::chrono::milliseconds shownFor{0};
 };
 

@@ -177,6 +177,8 @@ QImage PictureFile::decodeGif(QSize target, QByteArrayView displayProfile)
         QImage first = frames->next();
         if (first.isNull())
             frames.reset();
+        else
+            frames->park(); // until it plays: a picture read ahead holds no composite
         return first;
     }
     if (!file->seek(0))
