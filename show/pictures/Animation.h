@@ -30,8 +30,8 @@ class Animation : public QObject
     Q_OBJECT
 
 public:
-    /// frames gave first last, with its delay; time is taken from clock, which must outlive the animation.
-    Animation(std::shared_ptr<GifFrames> frames, QImage first, platform::Clock &clock, QObject *parent = nullptr);
+    /// gifFrames gave first last, with its delay; time is taken from steady, which must outlive the animation.
+    Animation(std::shared_ptr<GifFrames> gifFrames, QImage first, platform::Clock &steady, QObject *parent = nullptr);
     ~Animation() override;
 
     /// Paused, the frame stays and keeps what was left of its time; resumed, it shows for that rest.

@@ -88,10 +88,8 @@ QImage GifFrames::next()
             if (!std::exchange(redrawing, false))
                 return render();
             control = {};
-        } else if (block != 0x3B && block >= 0) {
-            break; // junk where a block should start
-        } else if (!startAgain()) {
-            break; // the trailer or the end of the file, and no loop left
+        } else if ((block != 0x3B && block >= 0) || !startAgain()) {
+            break; // junk where a block should start, or the trailer (or the end of the file) and no loop left
         }
     }
     in.reset();
