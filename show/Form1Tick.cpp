@@ -216,7 +216,8 @@ void Form1::showNextFrame()
     if (unloaded || onScreen.isNull())
         return;
     onScreen = Image1->shownImage();
-    update();
+    const qreal ratio = devicePixelRatioF(); // the frame covers the place of the one before: only that is painted
+    update(QRectF(QPointF(onScreenPlace.topLeft()) / ratio, QSizeF(onScreenPlace.size()) / ratio).toAlignedRect());
 }
 
 const QImage &Form1::imageOnScreen() const

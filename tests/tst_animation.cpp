@@ -12,6 +12,7 @@
 #include <QColorSpace>
 #include <QColorTransform>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +96,8 @@ private slots:
     void pauseFreezesAndResumeContinues();
     void damagedFramePlaysToTheLastGood();
     void showPlaysPausesAndDrops();
+    void pressesInsideTheTick_data();
+    void pressesInsideTheTick();
 };
 
 void tst_animation::delaysAsShown_data()
@@ -446,6 +449,49 @@ void tst_animation::showPlaysPausesAndDrops()
     QTest::keyClick(show, Qt::Key_Escape);
     QVERIFY(show->isUnloaded());
     QVERIFY(!playing);
+}
+
+void tst_animation::pressesInsideTheTick_data()
+{
+    QTest::addColumn<int>("yield");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<bool>("playing");
+
+    QTest::newRow("a press while the next picture loads") << int(TickYield::InLoad) << 1 << false;
+    QTest::newRow("a press once it is loaded") << int(TickYield::AfterLoad) << 1 << false;
+    QTest::newRow("two presses once it is loaded") << int(TickYield::AfterLoad) << 2 << true;
+}
+
+// A press inside a tick pauses the picture the tick puts up, as it pauses the show; the next frame waits for the
+// picture to be on screen.
+void tst_animation::pressesInsideTheTick()
+{
+    QFETCH(int, yield);
+    QFETCH(int, presses);
+    QFETCH(bool, playing);
+    ShowFixture f;
+    f.t.makeFolder(QStringLiteral("C:\\pics"));
+    QVERIFY(writeBytes(f.t.host(QStringLiteral("C:\\pics\\a.gif")), gifBytes(fillingFrames({10, 10}, 0))));
+    QVERIFY(writeBytes(f.t.host(QStringLiteral("C:\\pics\\b.gif")), gifBytes(fillingFrames({20, 20, 20}, 0))));
+    Form1 *show = f.launch(QStringLiteral("C:\\pics"));
+    QVERIFY(show);
+    const OnceWhen inside(
+        [&] {
+            return isAt(TickYield(yield), show, f.t.mousePointer);
+        },
+        [&] {
+            for (int i = 0; i < presses; ++i)
+                QTest::keyClick(show, Qt::Key_Space);
+        });
+    show->Timer1_Timer();
+    QVERIFY(inside.done);
+    QCOMPARE(show->lblNo->text(), QStringLiteral("#2"));
+    QCOMPARE(show->Timer1->isActive(), playing);
+    pictures::Animation *animation = show->Image1->animation();
+    QVERIFY(animation);
+    QCOMPARE(animation->isPaused(), !playing);
+    QCOMPARE(animation->framesShown(), 1);
+    QCOMPARE(show->imageOnScreen().pixel(0, 0), colourOfFrame(0));
 }
 
 QTEST_MAIN(tst_animation)
