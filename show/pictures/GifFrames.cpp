@@ -40,6 +40,7 @@ GifFrames::GifFrames(std::unique_ptr<QIODevice> file,
     , screen(screenSize)
     , target(targetSize)
     , colours(gifColours(outline.iccProfile, displayProfile))
+    , shownFor(frameDelay(outline.firstDelayHundredths))
 {
     if (!device || screen.isEmpty() || target.isEmpty() || !device->seek(0))
         return;
@@ -51,21 +52,13 @@ GifFrames::GifFrames(std::unique_ptr<QIODevice> file,
         return;
     }
     globalTable = flags & 0x80;
-    canvas.resize(size_t(screen.width()) * size_t(screen.height()) * 3);
 }
 
 GifFrames::~GifFrames() = default;
 
-void GifFrames::park()
-{
-    canvas = {};
-    saved = {};
-    parked = true;
-}
-
 QImage GifFrames::next()
 {
-    bool redrawing = false; // the first frame again, on a fresh composite after a park
+    bool redrawing = false; // the first frame, already shown, on the composite made for the second
     if (std::exchange(parked, false)) {
         canvas.resize(size_t(screen.width()) * size_t(screen.height()) * 3);
         redrawing = rewind();
@@ -170,13 +163,12 @@ bool GifFrames::drawFrame(const Control &control)
             local.bgr + 3 * size_t(index), 3, canvas.data() + (size_t(y) * size_t(screen.width()) + size_t(x)) * 3);
     });
     data.skipRest();
-    if (!read || (data.truncated() && drawnAny))
+    if (!read || data.truncated())
         return false;
     disposal = control.disposal;
     disposeArea = visible;
     shownFor = frameDelay(control.delayHundredths);
     ++framesThisTime;
-    drawnAny = true;
     return true;
 }
 

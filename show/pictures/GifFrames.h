@@ -44,8 +44,10 @@ constexpr std::chrono::milliseconds delayForShortFrames{100};
 class GifFrames
 {
 public:
-    /// Over the GIF in file (read from the start), whose outline was read, with a logical screen of screen pixels
-    /// (the shown picture's natural size) and frames shown at target, in the display's colours (empty: sRGB).
+    /// Over the GIF in file, whose outline was read and whose first frame is shown already (decoded row by row:
+    /// a picture read ahead, waiting for its turn, holds no composite), with a logical screen of screen pixels (the
+    /// shown picture's natural size) and frames shown at target, in the display's colours (empty: sRGB). The
+    /// composite is made, and the first frame drawn on it again, when the second is asked for.
     GifFrames(std::unique_ptr<QIODevice> file,
         const gifBlocks::Outline &outline,
         QSize screen,
@@ -55,16 +57,12 @@ public:
     GifFrames(const GifFrames &) = delete;
     GifFrames &operator=(const GifFrames &) = delete;
 
-    /// The next frame at the target size, after the last one the first again as often as the file's loop count
-    /// says. Null once the frames are all shown, or when the next one is damaged (cut short, a code no encoder
-    /// writes): the animation ends on the frame before. The first frame may be cut short: it shows as far as it goes.
+    /// The next frame at the target size, the second first, after the last one the first again as often as the file's
+    /// loop count says. Null once the frames are all shown, or when the next one is damaged (cut short, a code no
+    /// encoder writes): the animation ends on the frame before.
     [[nodiscard]] QImage next();
 
-    /// Lets go of the composite until next() is asked for the frame after the first one given, which then draws the
-    /// first again: a picture read ahead, waiting for its turn, holds only its open file.
-    void park();
-
-    /// How long the frame next() gave last stays on screen.
+    /// How long the frame next() gave last (at first, the first frame) stays on screen.
     [[nodiscard]] std::chrono::milliseconds delay() const;
 
     /// The logical screen, in pixels.
@@ -96,8 +94,7 @@ private:
     QRect disposeArea; ///< the last frame's, on the screen
     int disposal = 0; ///< the last frame's
     int framesThisTime = 0; ///< drawn since the first frame was last drawn
-    bool drawnAny = false;
-    bool parked = false;
+    bool parked = true; ///< no composite yet: the first frame is drawn on one before the next
     std::chrono::milliseconds shownFor{0};
 };
 

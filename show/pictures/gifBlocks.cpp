@@ -126,6 +126,8 @@ Outline outlineOf(QIODevice &device)
             SubBlocks data(in);
             if (label == 0xFF)
                 readApplication(data, outline);
+            else if (label == 0xF9 && frames == 0)
+                outline.firstDelayHundredths = readControl(data).delayHundredths;
             else
                 data.skipRest();
             if (label < 0 || data.truncated())

@@ -86,6 +86,7 @@ struct Outline {
     /// nothing without the extension (once).
     std::optional<int> repeats;
     QByteArray iccProfile; ///< from the ICCRGBG1 extension; empty without one or when it is too large
+    int firstDelayHundredths = 0; ///< the first frame's delay
     qint64 firstBlock = 0; ///< where the blocks after the global colour table start
 };
 

@@ -167,25 +167,18 @@ std::shared_ptr<GifFrames> PictureFile::animation() const
     return frames;
 }
 
-// An animated GIF is decoded frame by frame on a composite of its screen, the file kept open for the next frames;
-// a still one, or one too large to animate, row by row as it comes.
+// A GIF's first frame is decoded row by row as it comes; an animated one keeps its file open for the frames after
+// it, drawn on a composite of its screen.
 QImage PictureFile::decodeGif(QSize target, QByteArrayView displayProfile)
 {
     const gifBlocks::Outline outline = gifBlocks::outlineOf(*file);
-    if (outline.animated && area(natural) <= largestAnimatedScreen) {
-        frames = std::make_shared<GifFrames>(std::move(file), outline, natural, target, displayProfile);
-        QImage first = frames->next();
-        if (first.isNull())
-            frames.reset();
-        else
-            frames->park(); // until it plays: a picture read ahead holds no composite
-        return first;
-    }
     if (!file->seek(0))
         return {};
     QImage image = decodeGifToSize(*file, target.boundedTo(natural));
     if (const auto colours = gifColours(outline.iccProfile, displayProfile))
         colours->convertImage(image);
+    if (!image.isNull() && outline.animated && area(natural) <= largestAnimatedScreen)
+        frames = std::make_shared<GifFrames>(std::move(file), outline, natural, target, displayProfile);
     return image;
 }
 
