@@ -21,14 +21,6 @@ std::chrono::milliseconds frameDelay(int hundredths)
     return given < shortestFrameDelay ? delayForShortFrames : given;
 }
 
-std::shared_ptr<const ColourTransform> gifColours(QByteArrayView profile, QByteArrayView displayProfile)
-{
-    const auto colours = ColourTransform::between(profile, PixelLayout::Bgrx, displayProfile);
-    if (colours || profile.isEmpty())
-        return colours;
-    return ColourTransform::between({}, PixelLayout::Bgrx, displayProfile); // a damaged profile: untagged
-}
-
 GifFrames::GifFrames(std::unique_ptr<QIODevice> file,
     const gifBlocks::Outline &outline,
     QSize screenSize,
@@ -39,7 +31,7 @@ GifFrames::GifFrames(std::unique_ptr<QIODevice> file,
     , repeatsLeft(outline.repeats ? (*outline.repeats == 0 ? -1 : *outline.repeats) : 0)
     , screen(screenSize)
     , target(targetSize)
-    , colours(gifColours(outline.iccProfile, displayProfile))
+    , colours(ColourTransform::between(outline.iccProfile, PixelLayout::Bgrx, displayProfile))
     , shownFor(frameDelay(outline.firstDelayHundredths))
 {
     if (!device || screen.isEmpty() || target.isEmpty() || !device->seek(0))

@@ -32,10 +32,6 @@ constexpr qint64 largestAnimatedScreen = 3840LL * 2160;
 constexpr std::chrono::milliseconds shortestFrameDelay{20};
 constexpr std::chrono::milliseconds delayForShortFrames{100};
 
-/// The transform from a GIF's colours (its profile; empty, or damaged: sRGB) to the display's (empty: sRGB);
-/// nothing when there is nothing to convert.
-[[nodiscard]] std::shared_ptr<const ColourTransform> gifColours(QByteArrayView profile, QByteArrayView displayProfile);
-
 /// A frame delay in hundredths of a second as it is shown.
 [[nodiscard]] std::chrono::milliseconds frameDelay(int hundredths);
 

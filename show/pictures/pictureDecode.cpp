@@ -149,9 +149,7 @@ QImage PictureFile::decode(QSize target, QByteArrayView displayProfile)
     } else if (kind == PictureKind::Gif) {
         image = decodeGif(target, displayProfile);
     } else if (file->seek(0)) {
-        image = decodeBmpToSize(*file, target.boundedTo(natural));
-        if (const auto colours = ColourTransform::between({}, PixelLayout::Bgrx, displayProfile))
-            colours->convertImage(image); // an sRGB picture on a display of its own colours
+        image = decodeBmpToSize(*file, target.boundedTo(natural), displayProfile);
     }
     jpeg.reset();
     file.reset();
@@ -175,7 +173,7 @@ QImage PictureFile::decodeGif(QSize target, QByteArrayView displayProfile)
     if (!file->seek(0))
         return {};
     QImage image = decodeGifToSize(*file, target.boundedTo(natural));
-    if (const auto colours = gifColours(outline.iccProfile, displayProfile))
+    if (const auto colours = ColourTransform::between(outline.iccProfile, PixelLayout::Bgrx, displayProfile))
         colours->convertImage(image);
     if (!image.isNull() && outline.animated && area(natural) <= largestAnimatedScreen)
         frames = std::make_shared<GifFrames>(std::move(file), outline, natural, target, displayProfile);
