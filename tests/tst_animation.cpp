@@ -4,6 +4,7 @@
 #include "show/pictures/Animation.h"
 #include "show/pictures/GifFrames.h"
 #include "show/pictures/PictureBox.h"
+#include "show/pictures/PictureLoader.h"
 #include "show/pictures/pictureDecode.h"
 #include "support/ShowFixture.h"
 #include "support/TestServices.h"
@@ -95,6 +96,7 @@ private slots:
     void pauseFreezesAndResumeContinues_data();
     void pauseFreezesAndResumeContinues();
     void damagedFramePlaysToTheLastGood();
+    void slowFrameIsGivenUp();
     void showPlaysPausesAndDrops();
     void pressesInsideTheTick_data();
     void pressesInsideTheTick();
@@ -406,6 +408,28 @@ void tst_animation::damagedFramePlaysToTheLastGood()
     animation.wake();
     QCOMPARE(animation.framesShown(), 2);
     QCOMPARE(animation.frame().pixel(0, 0), colourOfFrame(1));
+}
+
+// A frame that takes longer than its time limit (a hostile one: millions of clear codes) ends the animation on the
+// frame before; the decode given up holds nothing of the animation's.
+void tst_animation::slowFrameIsGivenUp()
+{
+    GifRecipe recipe = fillingFrames({10, 10}, 0);
+    // Eight 9-bit clear codes (256) to nine bytes, eight million of them.
+    recipe.later[0].codes = QByteArray::fromHex("000102040810204080").repeated(1024 * 1024);
+    const pictures::DecodedPicture picture = decoded(gifBytes(recipe));
+    QVERIFY(picture.animation);
+    ScriptedClock clock;
+    QPointer<pictures::Animation> animation =
+        new pictures::Animation(picture.animation, picture.image, clock, nullptr, std::chrono::milliseconds(1));
+    animation->setPaused(false);
+    QTRY_VERIFY(animation->hasEnded());
+    clock.steady = 1h;
+    animation->wake();
+    QCOMPARE(animation->framesShown(), 1);
+    QCOMPARE(animation->frame().pixel(0, 0), colourOfFrame(0));
+    delete animation;
+    QTRY_COMPARE(pictures::PictureLoader::stragglers(), 0);
 }
 
 // The show plays an animated picture while it runs, freezes it on pause, and lets it go at the next picture and

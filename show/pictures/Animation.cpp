@@ -12,7 +12,11 @@
 namespace pictures
 {
 
-Animation::Animation(std::shared_ptr<GifFrames> gifFrames, QImage first, platform::Clock &steady, QObject *parent)
+Animation::Animation(std::shared_ptr<GifFrames> gifFrames,
+    QImage first,
+    platform::Clock &steady,
+    QObject *parent,
+    std::chrono::milliseconds timeLimit)
     : QObject(parent)
     , frames(std::move(gifFrames))
     , clock(steady)
@@ -32,7 +36,7 @@ Animation::Animation(std::shared_ptr<GifFrames> gifFrames, QImage first, platfor
     // The worker owns the frames while it decodes one: the decoder holds them, and the loader gives it up on
     // a frame that takes longer than a picture may.
     loader = new PictureLoader(
-        decodeTimeLimit,
+        timeLimit,
         [held = frames](const QByteArray &hostPath, const TargetSize &targetFor) {
             DecodedPicture picture;
             picture.hostPath = hostPath;

@@ -2,6 +2,8 @@
 // at its due time on the user-interface thread, frozen while the show is paused.
 #pragma once
 
+#include "pictureDecode.h"
+
 #include <QImage>
 #include <QObject>
 
@@ -30,8 +32,13 @@ class Animation : public QObject
     Q_OBJECT
 
 public:
-    /// gifFrames gave first last, with its delay; time is taken from steady, which must outlive the animation.
-    Animation(std::shared_ptr<GifFrames> gifFrames, QImage first, platform::Clock &steady, QObject *parent = nullptr);
+    /// gifFrames gave first last, with its delay; time is taken from steady, which must outlive the animation. A
+    /// frame may take timeLimit to decode, as a picture may.
+    Animation(std::shared_ptr<GifFrames> gifFrames,
+        QImage first,
+        platform::Clock &steady,
+        QObject *parent = nullptr,
+        std::chrono::milliseconds timeLimit = decodeTimeLimit);
     ~Animation() override;
 
     /// Paused, the frame stays and keeps what was left of its time; resumed, it shows for that rest.

@@ -418,7 +418,7 @@ bool putFrame(QByteArray &out, const GifFrameRecipe &frame, bool interlaced, int
             stored.append(frame.indices.mid(qsizetype(y) * w, w));
     const int minimumSize = qMax(2, depth);
     out.append(char(minimumSize));
-    const QByteArray data = lzw(stored, minimumSize);
+    const QByteArray data = frame.codes.isEmpty() ? lzw(stored, minimumSize) : frame.codes;
     if (frame.cutShort) {
         putSubBlocks(out, data.left(data.size() / 2));
         return false;

@@ -80,6 +80,7 @@ struct GifFrameRecipe {
     int transparent = -1;
     QList<QRgb> palette = {}; ///< a local table; empty: the global one
     bool cutShort = false; ///< the file ends half-way through this frame's data
+    QByteArray codes = {}; ///< its data as given, in place of the indices' LZW codes
 };
 
 /// A GIF of our own making, compressed with real LZW codes (growing to 12 bits, the table full and kept).
