@@ -416,7 +416,7 @@ void tst_animation::slowFrameIsGivenUp()
 {
     GifRecipe recipe = fillingFrames({10, 10}, 0);
     // Eight 9-bit clear codes (256) to nine bytes, eight million of them.
-    recipe.later[0].codes = QByteArray::fromHex("000102040810204080").repeated(1024 * 1024);
+    recipe.later[0].codes = QByteArray::fromHex("000102040810204080").repeated(qsizetype(1) << 20);
     const pictures::DecodedPicture picture = decoded(gifBytes(recipe));
     QVERIFY(picture.animation);
     ScriptedClock clock;
