@@ -86,17 +86,27 @@ void readApplication(SubBlocks &data, Outline &outline)
     data.skipRest();
 }
 
-// Skips a frame after its 0x2C: the descriptor, its colour table and its data.
-bool skipFrame(ByteStream &in)
+// Reads the blocks up to the next frame's 0x2C: the application extensions into outline, and before the first
+// frame its delay. False at the trailer, the end of the file or junk.
+bool readUpToFrame(ByteStream &in, Outline &outline, bool first)
 {
-    if (!in.skip(8))
-        return false;
-    const int flags = in.get();
-    if (flags < 0 || ((flags & 0x80) && !in.skip(3LL * (2 << (flags & 0x07)))) || in.get() < 0)
-        return false;
-    SubBlocks data(in);
-    data.skipRest();
-    return !data.truncated();
+    for (;;) {
+        const int block = in.get();
+        if (block == 0x2C)
+            return true;
+        if (block != 0x21)
+            return false;
+        const int label = in.get();
+        SubBlocks data(in);
+        if (label == 0xFF)
+            readApplication(data, outline);
+        else if (label == 0xF9 && first)
+            outline.firstDelayHundredths = readControl(data).delayHundredths;
+        else
+            data.skipRest();
+        if (label < 0 || data.truncated())
+            return false;
+    }
 }
 
 } // namespace
@@ -111,31 +121,16 @@ Outline outlineOf(QIODevice &device)
     if (flags < 0 || !in.skip(2) || ((flags & 0x80) && !in.skip(3LL * (2 << (flags & 0x07)))))
         return outline;
     outline.firstBlock = in.position();
-    for (int frames = 0;;) {
-        const int block = in.get();
-        if (block == 0x2C) {
-            outline.ok = true;
-            if (++frames == 2) {
-                outline.animated = true;
-                return outline;
-            }
-            if (!skipFrame(in))
-                return outline;
-        } else if (block == 0x21) {
-            const int label = in.get();
-            SubBlocks data(in);
-            if (label == 0xFF)
-                readApplication(data, outline);
-            else if (label == 0xF9 && frames == 0)
-                outline.firstDelayHundredths = readControl(data).delayHundredths;
-            else
-                data.skipRest();
-            if (label < 0 || data.truncated())
-                return outline;
-        } else {
-            return outline; // the trailer, the end of the file or junk
-        }
-    }
+    outline.ok = readUpToFrame(in, outline, true);
+    return outline;
+}
+
+void readToSecondFrame(QIODevice &device, qint64 afterFirst, Outline &outline)
+{
+    if (!device.seek(afterFirst))
+        return;
+    ByteStream in(device);
+    outline.animated = readUpToFrame(in, outline, false);
 }
 
 } // namespace pictures::gifBlocks

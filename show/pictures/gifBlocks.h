@@ -1,5 +1,5 @@
 // The pieces of the GIF format both GIF decoders read: sub-blocks, colour tables, LZW codes, interlaced rows, and
-// an outline of the file (how many frames, its loop count and its colour profile) read before decoding.
+// an outline of the file (its loop count, its colour profile, whether a second frame follows) read around decoding.
 #pragma once
 
 #include "ByteStream.h"
@@ -81,7 +81,7 @@ struct Control {
 /// What a GIF holds, read through its blocks without decoding a pixel.
 struct Outline {
     bool ok = false; ///< a header and at least one frame
-    bool animated = false; ///< a second frame follows the first
+    bool animated = false; ///< a second frame follows the first (readToSecondFrame)
     /// From the NETSCAPE2.0 extension: how many times the frames are shown again after the first time, 0 for ever;
     /// nothing without the extension (once).
     std::optional<int> repeats;
@@ -90,8 +90,12 @@ struct Outline {
     qint64 firstBlock = 0; ///< where the blocks after the global colour table start
 };
 
-/// Reads device from its start up to the second frame's descriptor.
+/// Reads device from its start up to the first frame's descriptor.
 [[nodiscard]] Outline outlineOf(QIODevice &device);
+
+/// Reads device from afterFirst, just past the first frame's data, up to the second frame's descriptor: whether
+/// the GIF is animated, and the application extensions on the way.
+void readToSecondFrame(QIODevice &device, qint64 afterFirst, Outline &outline);
 
 /// LZW codes of minimumSize + 1 bits and up to 12, least significant bit first; each pixel goes to pixel(). False
 /// on a code no encoder writes; the data ending without its end code is the frame as far as it goes.

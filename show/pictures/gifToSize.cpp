@@ -104,7 +104,7 @@ private:
 
 } // namespace
 
-QImage decodeGifToSize(QIODevice &device, QSize target)
+QImage decodeGifToSize(QIODevice &device, QSize target, qint64 *frameEnd)
 {
     ByteStream in(device);
     if (!in.skip(6))
@@ -161,6 +161,9 @@ QImage decodeGifToSize(QIODevice &device, QSize target)
     });
     if (!read)
         return {};
+    data.skipRest();
+    if (frameEnd && !data.truncated())
+        *frameEnd = in.position();
     if (frame->interlaced)
         for (int y = 0; y < keptRows; ++y)
             compositor.frameRow(y, rows + size_t(y) * size_t(frameWidth));

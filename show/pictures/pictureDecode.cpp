@@ -169,13 +169,17 @@ std::shared_ptr<GifFrames> PictureFile::animation() const
 // it, drawn on a composite of its screen.
 QImage PictureFile::decodeGif(QSize target, QByteArrayView displayProfile)
 {
-    const gifBlocks::Outline outline = gifBlocks::outlineOf(*file);
+    gifBlocks::Outline outline = gifBlocks::outlineOf(*file);
     if (!file->seek(0))
         return {};
-    QImage image = decodeGifToSize(*file, target.boundedTo(natural));
+    qint64 frameEnd = -1;
+    QImage image = decodeGifToSize(*file, target.boundedTo(natural), &frameEnd);
     if (const auto colours = ColourTransform::between(outline.iccProfile, PixelLayout::Bgrx, displayProfile))
         colours->convertImage(image);
-    if (!image.isNull() && outline.animated && area(natural) <= largestAnimatedScreen)
+    if (image.isNull() || frameEnd < 0 || area(natural) > largestAnimatedScreen)
+        return image;
+    gifBlocks::readToSecondFrame(*file, frameEnd, outline);
+    if (outline.animated)
         frames = std::make_shared<GifFrames>(std::move(file), outline, natural, target, displayProfile);
     return image;
 }
