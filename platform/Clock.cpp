@@ -1,4 +1,4 @@
-// The real clock of seconds since midnight, from local time, and the short nap of a busy wait.
+// The real clock of seconds since midnight, from local time, the steady clock, and the short nap of a busy wait.
 #include "Clock.h"
 
 #include <QThread>
@@ -6,6 +6,11 @@
 
 namespace platform
 {
+
+std::chrono::milliseconds Clock::steadyTime()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
 
 float SystemClock::secondsSinceMidnight()
 {

@@ -1,10 +1,12 @@
-// The clock of seconds since midnight, behind a seam the tests replace.
+// The clock of seconds since midnight, and a steady one for intervals, behind a seam the tests replace.
 #pragma once
+
+#include <chrono>
 
 namespace platform
 {
 
-/// The clock of seconds since midnight.
+/// The clock of seconds since midnight, and a steady clock.
 class Clock
 {
 public:
@@ -13,6 +15,8 @@ public:
     virtual float secondsSinceMidnight() = 0;
     /// Sleeps about 10 ms, so a wait on the clock does not keep a core busy.
     virtual void nap() = 0;
+    /// Milliseconds of a clock that is never set back, from a fixed point: for intervals (an animation's frames).
+    virtual std::chrono::milliseconds steadyTime();
 };
 
 class SystemClock : public Clock

@@ -97,6 +97,7 @@ void Form1::createControls()
 
     // The window draws the picture itself (see present()); the control stands for it in the layout and the clicks.
     Image1->setPaintedByWindow(true);
+    Image1->setAnimationClock(services.clock);
     pointerIdle = new QTimer(this);
     pointerIdle->setSingleShot(true);
     pointerIdle->setInterval(pointerIdleMilliseconds);
@@ -106,6 +107,7 @@ void Form1::createControls()
         part->setMouseTracking(true);
 
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    connect(Image1, &pictures::PictureBox::frameChanged, this, &Form1::showNextFrame);
     connect(pointerIdle, &QTimer::timeout, this, &Form1::hidePointer);
     // The two caption labels take no part in the show's clicks: they swallow them.
     lblFileName->installEventFilter(this);

@@ -118,6 +118,7 @@ private:
     void readAhead();
     [[nodiscard]] QByteArray hostPathAt(std::int32_t position) const;
     void present();
+    void showNextFrame();
     void hidePointer();
     void layOutForScreen();
     void unload();

@@ -50,6 +50,9 @@ void Form1::Form_Click()
     else
         Timer1->start();
     setHelpText(Timer1->isActive());
+    // Inside a tick the picture may be the next one, not yet on screen: the tick's present() sees to it then.
+    if (!tickRunning)
+        Image1->setAnimationPaused(!Timer1->isActive());
 }
 
 void Form1::Form_DblClick()

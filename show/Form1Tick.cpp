@@ -206,7 +206,18 @@ void Form1::present()
         onScreen = Image1->shownImage();
         onScreenPlace = Image1->deviceGeometry();
     }
+    Image1->setAnimationPaused(!Timer1->isActive()); // an animated picture plays while the show runs
     update();
+}
+
+// An animated picture's next frame, in the place of the one before.
+void Form1::showNextFrame()
+{
+    if (unloaded || onScreen.isNull())
+        return;
+    onScreen = Image1->shownImage();
+    const qreal ratio = devicePixelRatioF(); // the frame covers the place of the one before: only that is painted
+    update(QRectF(QPointF(onScreenPlace.topLeft()) / ratio, QSizeF(onScreenPlace.size()) / ratio).toAlignedRect());
 }
 
 const QImage &Form1::imageOnScreen() const

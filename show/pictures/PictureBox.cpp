@@ -1,7 +1,9 @@
 // The picture control: sizing, placing and drawing a picture one image pixel to one device pixel.
 #include "PictureBox.h"
 
+#include "Animation.h"
 #include "pictureDecode.h"
+#include "platform/Clock.h"
 #include "platform/RuntimeError.h"
 
 #include <QPainter>
@@ -50,7 +52,32 @@ void PictureBox::setPicture(const DecodedPicture &picture)
     image = picture.image;
     const qreal ratio = devicePixelRatioF();
     resize(qMax(1, toLogical(image.width(), ratio)), qMax(1, toLogical(image.height(), ratio)));
+    if (picture.animation) {
+        static platform::SystemClock systemClock;
+        playing = std::make_unique<Animation>(picture.animation, image, clock ? *clock : systemClock);
+        connect(playing.get(), &Animation::frameChanged, this, [this] {
+            image = playing->frame();
+            update();
+            emit frameChanged();
+        });
+    }
     update();
+}
+
+void PictureBox::setAnimationClock(platform::Clock &animationClock)
+{
+    clock = &animationClock;
+}
+
+void PictureBox::setAnimationPaused(bool paused)
+{
+    if (playing)
+        playing->setPaused(paused);
+}
+
+Animation *PictureBox::animation() const
+{
+    return playing.get();
 }
 
 const QImage &PictureBox::shownImage() const
@@ -100,6 +127,7 @@ bool PictureBox::isShown() const
 
 void PictureBox::clear()
 {
+    playing.reset();
     image = QImage();
     placed = {};
     update();

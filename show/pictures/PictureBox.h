@@ -5,9 +5,17 @@
 #include <QRect>
 #include <QWidget>
 
+#include <memory>
+
+namespace platform
+{
+class Clock;
+} // namespace platform
+
 namespace pictures
 {
 
+class Animation;
 struct DecodedPicture;
 
 /// Draws image with its top-left corner at a device pixel of the painter's device, one image pixel to one device
@@ -15,7 +23,8 @@ struct DecodedPicture;
 void drawInDevicePixels(QPainter &painter, QPoint deviceTopLeft, const QImage &image);
 
 /// The picture control: shows a picture decoded elsewhere (PictureLoader, at the size it is shown at, so a large
-/// photo is never decoded at full size only to be thrown away), put up with setPicture().
+/// photo is never decoded at full size only to be thrown away), put up with setPicture(). An animated GIF plays in
+/// place: each frame replaces the image as it comes.
 class PictureBox : public QWidget
 {
     Q_OBJECT
@@ -48,8 +57,20 @@ public:
     void setShown(bool on);
     [[nodiscard]] bool isShown() const;
 
-    /// Lets go of the picture and its file.
+    /// Lets go of the picture and its file, and of its animation.
     void clear();
+
+    /// The clock an animated picture takes its time from (the program's real one unless set); it must outlive
+    /// the control's pictures.
+    void setAnimationClock(platform::Clock &clock);
+    /// An animated picture plays only while not paused; a new one starts paused.
+    void setAnimationPaused(bool paused);
+    /// The animation of the picture put up, or null for a still one.
+    [[nodiscard]] Animation *animation() const;
+
+signals:
+    /// An animated picture's next frame is now shownImage().
+    void frameChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -59,6 +80,8 @@ private:
     bool shown = true;
     QImage image;
     QRect placed;
+    platform::Clock *clock = nullptr;
+    std::unique_ptr<Animation> playing;
 };
 
 } // namespace pictures

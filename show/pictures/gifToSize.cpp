@@ -2,8 +2,8 @@
 // logical screen, the background around them, as they come.
 #include "gifToSize.h"
 
-#include "ByteStream.h"
 #include "RowShrinker.h"
+#include "gifBlocks.h"
 #include "pictureLimits.h"
 
 #include <cstdlib>
@@ -18,52 +18,13 @@ namespace pictures
 namespace
 {
 
+using namespace gifBlocks;
+
 struct Frame {
     QRect area; ///< on the logical screen
     bool interlaced = false;
     int transparent = -1; ///< the transparent index, or -1
 };
-
-// The data sub-blocks of the frame as one stream of bytes, ending at the empty block or the end of the file.
-class SubBlocks
-{
-public:
-    explicit SubBlocks(ByteStream &stream)
-        : in(stream)
-    {
-    }
-    int get()
-    {
-        while (left == 0) {
-            if (ended)
-                return -1;
-            left = in.get();
-            ended = left <= 0;
-            if (ended)
-                return -1;
-        }
-        --left;
-        return in.get();
-    }
-
-private:
-    ByteStream &in;
-    int left = 0;
-    bool ended = false;
-};
-
-bool readTable(ByteStream &in, int flags, Palette &palette)
-{
-    if (!(flags & 0x80))
-        return true;
-    const int entries = 2 << (flags & 0x07);
-    const qint64 bytes = 3 * qint64(entries);
-    if (in.read(reinterpret_cast<char *>(palette.bgr), bytes) != bytes)
-        return false;
-    for (int i = 0; i < entries; ++i) // stored red, green, blue
-        std::swap(palette.bgr[3 * size_t(i)], palette.bgr[3 * size_t(i) + 2]);
-    return true;
-}
 
 // Blocks up to the first frame: a graphic control extension gives its transparent index, others are passed over.
 std::optional<Frame> readUpToFrame(ByteStream &in, Frame frame)
@@ -74,14 +35,9 @@ std::optional<Frame> readUpToFrame(ByteStream &in, Frame frame)
             return block == 0x2C ? std::optional(frame) : std::nullopt;
         const int label = in.get();
         SubBlocks data(in);
-        if (label == 0xF9) {
-            const int packed = data.get();
-            data.get(); // the delay, two bytes
-            data.get();
-            const int index = data.get();
-            frame.transparent = (packed >= 0 && (packed & 1)) ? index : -1;
-        }
-        while (data.get() >= 0) { }
+        if (label == 0xF9)
+            frame.transparent = readControl(data).transparent;
+        data.skipRest();
     }
 }
 
@@ -146,86 +102,9 @@ private:
     int next = 0; ///< the next screen row to give
 };
 
-// The row of the frame that the n-th decoded row is, in the four passes of an interlaced frame.
-int interlacedRow(int n, int height)
-{
-    constexpr int starts[4] = {0, 4, 2, 1};
-    constexpr int steps[4] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; ++pass) {
-        const int rows = starts[pass] < height ? (height - starts[pass] + steps[pass] - 1) / steps[pass] : 0;
-        if (n < rows)
-            return starts[pass] + n * steps[pass];
-        n -= rows;
-    }
-    return -1;
-}
-
-// LZW codes of minimumSize + 1 bits and up to 12, least significant bit first; each pixel goes to pixel().
-template <typename Pixel> bool decodeLzw(SubBlocks &data, int minimumSize, Pixel pixel)
-{
-    if (minimumSize < 1 || minimumSize > 11)
-        return false;
-    const int clear = 1 << minimumSize;
-    std::vector<quint16> prefix(4096);
-    std::vector<uchar> suffix(4096), stack(4097);
-    int size = minimumSize + 1, next = clear + 2, previous = -1, first = 0;
-    quint32 bits = 0;
-    int held = 0;
-    for (;;) {
-        while (held < size) {
-            const int byte = data.get();
-            if (byte < 0)
-                return true; // the data ends without its end code: the frame as far as it goes
-            bits |= quint32(byte) << held;
-            held += 8;
-        }
-        const int code = int(bits & ((1u << size) - 1));
-        bits >>= size;
-        held -= size;
-        if (code == clear) {
-            size = minimumSize + 1;
-            next = clear + 2;
-            previous = -1;
-            continue;
-        }
-        if (code == clear + 1)
-            return true;
-        if (previous < 0) {
-            if (code >= clear)
-                return false;
-            pixel(code);
-            previous = first = code;
-            continue;
-        }
-        int depth = 0;
-        int walk = code;
-        if (code >= next) { // the code being defined: the previous string and its own first byte
-            if (code > next)
-                return false;
-            stack[size_t(depth++)] = uchar(first);
-            walk = previous;
-        }
-        while (walk >= clear) {
-            stack[size_t(depth++)] = suffix[size_t(walk)];
-            walk = prefix[size_t(walk)];
-        }
-        first = walk;
-        stack[size_t(depth++)] = uchar(first);
-        while (depth > 0)
-            pixel(stack[size_t(--depth)]);
-        if (next < 4096) {
-            prefix[size_t(next)] = quint16(previous);
-            suffix[size_t(next)] = uchar(first);
-            if (++next == (1 << size) && size < 12)
-                ++size;
-        }
-        previous = code;
-    }
-}
-
 } // namespace
 
-QImage decodeGifToSize(QIODevice &device, QSize target)
+QImage decodeGifToSize(QIODevice &device, QSize target, qint64 *frameEnd)
 {
     ByteStream in(device);
     if (!in.skip(6))
@@ -282,6 +161,9 @@ QImage decodeGifToSize(QIODevice &device, QSize target)
     });
     if (!read)
         return {};
+    data.skipRest();
+    if (frameEnd && !data.truncated())
+        *frameEnd = in.position();
     if (frame->interlaced)
         for (int y = 0; y < keptRows; ++y)
             compositor.frameRow(y, rows + size_t(y) * size_t(frameWidth));

@@ -16,6 +16,7 @@ namespace pictures
 /// frame has a transparent colour; transparent pixels are black, as on the show's black window. An interlaced
 /// frame is held as its indices, one byte a pixel, until its rows can go in order. A null image when it cannot be
 /// decoded.
-[[nodiscard]] QImage decodeGifToSize(QIODevice &device, QSize target);
+/// frameEnd, when given, is set to where the frame's data ends, counted from the device's position at the start.
+[[nodiscard]] QImage decodeGifToSize(QIODevice &device, QSize target, qint64 *frameEnd = nullptr);
 
 } // namespace pictures

@@ -1,8 +1,10 @@
 // Opening, checking and decoding a picture file at its shown size: the file's kind picks the decoder.
 #include "pictureDecode.h"
 
+#include "GifFrames.h"
 #include "bmpToSize.h"
 #include "colourTransform.h"
+#include "gifBlocks.h"
 #include "gifToSize.h"
 #include "jpegToSize.h"
 
@@ -144,15 +146,10 @@ QImage PictureFile::decode(QSize target, QByteArrayView displayProfile)
     if (kind == PictureKind::Jpeg) {
         const QSize storedTarget = turned(orientation) ? target.transposed() : target;
         image = uprightImage(jpeg->decode(storedTarget.boundedTo(jpeg->storedSize()), displayProfile), orientation);
+    } else if (kind == PictureKind::Gif) {
+        image = decodeGif(target, displayProfile);
     } else if (file->seek(0)) {
-        const QSize shrunk = target.boundedTo(natural);
-        if (kind == PictureKind::Bmp) {
-            image = decodeBmpToSize(*file, shrunk, displayProfile);
-        } else {
-            image = decodeGifToSize(*file, shrunk);
-            if (const auto colours = ColourTransform::between({}, PixelLayout::Bgrx, displayProfile))
-                colours->convertImage(image); // an sRGB picture on a display of its own colours
-        }
+        image = decodeBmpToSize(*file, target.boundedTo(natural), displayProfile);
     }
     jpeg.reset();
     file.reset();
@@ -160,6 +157,30 @@ QImage PictureFile::decode(QSize target, QByteArrayView displayProfile)
         fail(ErrorNumber::InvalidPicture);
     if (image.size() != target)
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+std::shared_ptr<GifFrames> PictureFile::animation() const
+{
+    return frames;
+}
+
+// A GIF's first frame is decoded row by row as it comes; an animated one keeps its file open for the frames after
+// it, drawn on a composite of its screen.
+QImage PictureFile::decodeGif(QSize target, QByteArrayView displayProfile)
+{
+    gifBlocks::Outline outline = gifBlocks::outlineOf(*file);
+    if (!file->seek(0))
+        return {};
+    qint64 frameEnd = -1;
+    QImage image = decodeGifToSize(*file, target.boundedTo(natural), &frameEnd);
+    if (const auto colours = ColourTransform::between(outline.iccProfile, PixelLayout::Bgrx, displayProfile))
+        colours->convertImage(image);
+    if (image.isNull() || frameEnd < 0 || area(natural) > largestAnimatedScreen)
+        return image;
+    gifBlocks::readToSecondFrame(*file, frameEnd, outline);
+    if (outline.animated)
+        frames = std::make_shared<GifFrames>(std::move(file), outline, natural, target, displayProfile);
     return image;
 }
 
@@ -173,12 +194,15 @@ DecodedPicture decodePictureForDisplay(
         picture.identity = file.identity();
         picture.natural = file.naturalSize();
         picture.image = file.decode(targetFor ? targetFor(picture.natural) : picture.natural, displayProfile);
+        picture.animation = file.animation();
     } catch (const RuntimeError &error) {
         picture.image = QImage();
+        picture.animation.reset();
         picture.error =
             error.number() == ErrorNumber::FileNotFound ? ErrorNumber::FileNotFound : ErrorNumber::InvalidPicture;
     } catch (const std::exception &) { // an allocation that failed: a picture that cannot be shown
         picture.image = QImage();
+        picture.animation.reset();
         picture.error = ErrorNumber::InvalidPicture;
     }
     return picture;

@@ -20,6 +20,7 @@ class QFile;
 namespace pictures
 {
 
+class GifFrames;
 class JpegToSize;
 
 /// Turns a picture's natural upright size (device pixels) into the size to decode it at (device pixels). It runs on
@@ -38,6 +39,8 @@ struct DecodedPicture {
     QSize natural; ///< upright, in device pixels
     QImage image; ///< upright, at the target size; null when error is set
     std::optional<platform::ErrorNumber> error; ///< FileNotFound or InvalidPicture
+    /// An animated GIF's frames after the one in image, the file still open; null for a still picture.
+    std::shared_ptr<GifFrames> animation;
 
     [[nodiscard]] bool ok() const
     {
@@ -84,9 +87,16 @@ public:
     /// or, without one, from sRGB. Throws RuntimeError (InvalidPicture).
     [[nodiscard]] QImage decode(QSize target, QByteArrayView displayProfile = {});
 
+    /// After decode(), an animated GIF's later frames, which keep the file open; null for a still picture or a
+    /// logical screen larger than an animation is played on (its first frame is all that shows).
+    [[nodiscard]] std::shared_ptr<GifFrames> animation() const;
+
 private:
+    [[nodiscard]] QImage decodeGif(QSize target, QByteArrayView displayProfile);
+
     std::unique_ptr<QFile> file;
     std::unique_ptr<JpegToSize> jpeg;
+    std::shared_ptr<GifFrames> frames;
     PictureKind kind = PictureKind::Unknown;
     FileIdentity fileIdentity;
     QSize natural;

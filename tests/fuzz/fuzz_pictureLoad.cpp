@@ -2,6 +2,7 @@
 // header check walks the same bytes first: whatever it refuses never decodes.
 #include "platform/RuntimeError.h"
 #include "show/modPictures.h"
+#include "show/pictures/GifFrames.h"
 #include "show/pictures/pictureDecode.h"
 #include "show/pictures/pictureLimits.h"
 
@@ -51,6 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort(); // the header check refused what the decode then took
         if (picture.natural.isEmpty() || picture.image.size() != targetFor(picture.natural))
             std::abort();
+        // An animation's later frames, a few times through its loops: each at the same size, or the end.
+        for (int frame = 0; picture.animation && frame < 16; ++frame) {
+            const QImage next = picture.animation->next();
+            if (next.isNull())
+                break;
+            if (next.size() != picture.image.size())
+                std::abort();
+        }
     } else if (*picture.error != platform::ErrorNumber::InvalidPicture
         && *picture.error != platform::ErrorNumber::FileNotFound) {
         std::abort();

@@ -15,6 +15,11 @@ float ScriptedClock::secondsSinceMidnight()
     return float(now);
 }
 
+std::chrono::milliseconds ScriptedClock::steadyTime()
+{
+    return steady;
+}
+
 void ScriptedClock::nap()
 {
     ++naps;

@@ -33,14 +33,16 @@ public:
     std::function<void(const Message &)> onShow;
 };
 
-/// A clock that moves only when told, and by napStep at every nap.
+/// A clock that moves only when told, and by napStep at every nap; its steady time moves only when told.
 class ScriptedClock : public platform::Clock
 {
 public:
     float secondsSinceMidnight() override;
     void nap() override;
+    std::chrono::milliseconds steadyTime() override;
 
     double now = 1000;
+    std::chrono::milliseconds steady{0};
     double napStep = 0.01;
     int naps = 0;
 };

@@ -362,41 +362,101 @@ QByteArray lzw(const QByteArray &indices, int minimumSize)
 
 } // namespace
 
+namespace
+{
+
+int tableDepth(const QList<QRgb> &palette)
+{
+    int depth = 1;
+    while ((2 << (depth - 1)) < palette.size())
+        ++depth;
+    return depth;
+}
+
+void putTable(QByteArray &out, const QList<QRgb> &palette, int depth)
+{
+    for (int i = 0; i < (2 << (depth - 1)); ++i) {
+        const QRgb colour = palette.value(i);
+        out.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
+    }
+}
+
+void putSubBlocks(QByteArray &out, const QByteArray &data)
+{
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        out.append(char(block.size())).append(block);
+    }
+}
+
+// One frame: its control extension when it has anything to say, descriptor, local table and data. False when it
+// was cut short, and the file ends there.
+bool putFrame(QByteArray &out, const GifFrameRecipe &frame, bool interlaced, int globalDepth)
+{
+    if (frame.transparent >= 0 || frame.delay || frame.disposal) {
+        out.append(QByteArray("\x21\xF9\x04", 3))
+            .append(char((frame.disposal << 2) | (frame.transparent >= 0 ? 1 : 0)));
+        putWord(out, frame.delay);
+        out.append(char(qMax(0, frame.transparent))).append('\0');
+    }
+    out.append(',');
+    putWord(out, frame.frame.x());
+    putWord(out, frame.frame.y());
+    putWord(out, frame.frame.width());
+    putWord(out, frame.frame.height());
+    const int depth = frame.palette.isEmpty() ? globalDepth : tableDepth(frame.palette);
+    out.append(char((interlaced ? 0x40 : 0) | (frame.palette.isEmpty() ? 0 : 0x80 | (depth - 1))));
+    if (!frame.palette.isEmpty())
+        putTable(out, frame.palette, depth);
+    // An interlaced frame stores its rows in four passes: every eighth from 0, every eighth from 4, every fourth
+    // from 2, every second from 1.
+    QByteArray stored;
+    const int w = frame.frame.width();
+    for (const auto &[start, step] :
+        interlaced ? QList<std::pair<int, int>>{{0, 8}, {4, 8}, {2, 4}, {1, 2}} : QList<std::pair<int, int>>{{0, 1}})
+        for (int y = start; y < frame.frame.height(); y += step)
+            stored.append(frame.indices.mid(qsizetype(y) * w, w));
+    const int minimumSize = qMax(2, depth);
+    out.append(char(minimumSize));
+    const QByteArray data = frame.codes.isEmpty() ? lzw(stored, minimumSize) : frame.codes;
+    if (frame.cutShort) {
+        putSubBlocks(out, data.left(data.size() / 2));
+        return false;
+    }
+    putSubBlocks(out, data);
+    out.append('\0');
+    return true;
+}
+
+} // namespace
+
 QByteArray gifBytes(const GifRecipe &recipe)
 {
     QByteArray out("GIF89a");
     putWord(out, recipe.screen.width());
     putWord(out, recipe.screen.height());
-    int depth = 1;
-    while ((2 << (depth - 1)) < recipe.palette.size())
-        ++depth;
+    const int depth = tableDepth(recipe.palette);
     out.append(char(0x80 | (depth - 1))).append(char(recipe.background)).append('\0');
-    for (int i = 0; i < (2 << (depth - 1)); ++i) {
-        const QRgb colour = recipe.palette.value(i);
-        out.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
+    putTable(out, recipe.palette, depth);
+    if (recipe.repeats) {
+        out.append(QByteArray("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16));
+        putWord(out, *recipe.repeats);
+        out.append('\0');
     }
-    if (recipe.transparent >= 0)
-        out.append(QByteArray("\x21\xF9\x04\x01\x00\x00", 6)).append(char(recipe.transparent)).append('\0');
-    out.append(',');
-    putWord(out, recipe.frame.x());
-    putWord(out, recipe.frame.y());
-    putWord(out, recipe.frame.width());
-    putWord(out, recipe.frame.height());
-    out.append(char(recipe.interlaced ? 0x40 : 0));
-    // An interlaced frame stores its rows in four passes: every eighth from 0, every eighth from 4, every fourth
-    // from 2, every second from 1.
-    QByteArray stored;
-    const int w = recipe.frame.width();
-    for (const auto &[start, step] : recipe.interlaced ? QList<std::pair<int, int>>{{0, 8}, {4, 8}, {2, 4}, {1, 2}}
-                                                       : QList<std::pair<int, int>>{{0, 1}})
-        for (int y = start; y < recipe.frame.height(); y += step)
-            stored.append(recipe.indices.mid(qsizetype(y) * w, w));
-    const int minimumSize = qMax(2, depth);
-    out.append(char(minimumSize));
-    const QByteArray data = lzw(stored, minimumSize);
-    for (qsizetype at = 0; at < data.size(); at += 255) {
-        const QByteArray block = data.mid(at, 255);
-        out.append(char(block.size())).append(block);
+    if (!recipe.iccProfile.isEmpty()) {
+        out.append(QByteArray("\x21\xFF\x0BICCRGBG1012", 14));
+        putSubBlocks(out, recipe.iccProfile);
+        out.append('\0');
     }
-    return out.append('\0').append(';');
+    const GifFrameRecipe first{.frame = recipe.frame,
+        .indices = recipe.indices,
+        .delay = recipe.delay,
+        .disposal = recipe.disposal,
+        .transparent = recipe.transparent};
+    if (!putFrame(out, first, recipe.interlaced, depth))
+        return out;
+    for (const GifFrameRecipe &frame : recipe.later)
+        if (!putFrame(out, frame, false, depth))
+            return out;
+    return out.append(';');
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 /// Writes a picture of the given size to a host path, in the format its ending names (jpg, gif, bmp, png).
 /// Returns whether it was written.
@@ -70,6 +71,18 @@ struct ChildRun {
 /// Runs work in a forked child process and reports its peak memory. The child runs only work, then ends at once.
 [[nodiscard]] ChildRun runInChild(const std::function<bool()> &work);
 
+/// A frame after the first of an animated GIF.
+struct GifFrameRecipe {
+    QRect frame = {};
+    QByteArray indices = {}; ///< its pixels, rows top first
+    int delay = 0; ///< hundredths of a second
+    int disposal = 0; ///< 0 to 3
+    int transparent = -1;
+    QList<QRgb> palette = {}; ///< a local table; empty: the global one
+    bool cutShort = false; ///< the file ends half-way through this frame's data
+    QByteArray codes = {}; ///< its data as given, in place of the indices' LZW codes
+};
+
 /// A GIF of our own making, compressed with real LZW codes (growing to 12 bits, the table full and kept).
 struct GifRecipe {
     QSize screen = {}; ///< the logical screen; zero to let the frame decide
@@ -79,6 +92,11 @@ struct GifRecipe {
     bool interlaced = false;
     int transparent = -1;
     int background = 0;
+    int delay = 0; ///< the first frame's, hundredths of a second
+    int disposal = 0; ///< the first frame's
+    std::optional<int> repeats = {}; ///< a NETSCAPE2.0 loop count: 0 for ever
+    QByteArray iccProfile = {}; ///< in an ICCRGBG1 extension
+    QList<GifFrameRecipe> later = {}; ///< the frames after the first
 };
 
 [[nodiscard]] QByteArray gifBytes(const GifRecipe &recipe);
