@@ -280,11 +280,21 @@ int tickToScreen(const QString &folder, const QString &label)
         window->repaint();
         ticks.push_back(bench::nowMs() - start);
     }
-    bench::printRow(label + QStringLiteral(": read ahead, against a repaint"),
+    // The tick's own steps (its yields to the event loop, a look at the file, the captions) take about 0.1 ms
+    // whatever the picture, and the first paint of a picture just decoded on another core costs a little more than
+    // a repaint of one painted before; the repaint itself takes 0.3 to 1 ms offscreen and 0.9 to 2.6 ms under X,
+    // depending on the machine's memory traffic. A ratio to it measured that traffic: the tick may take at most
+    // what the ratio of 1.2 allowed beyond the repaint when that bound was set (1.0 ms offscreen, 2.6 ms under X).
+    const double allowance = QGuiApplication::platformName() == u"xcb" ? 0.5 : 0.2;
+    const double beyond = bench::median(ticks) - bench::median(repaints);
+    std::printf("%s\t%.2f ms\t%.2f ms\t%+.2f ms\t<= +%.2f ms\t%s\n",
+        qPrintable(label + QStringLiteral(": read ahead, beyond a repaint")),
         bench::median(ticks),
         bench::median(repaints),
-        "ms",
-        1.2);
+        beyond,
+        allowance,
+        beyond <= allowance ? "pass" : "FAIL");
+    std::fflush(stdout);
     bench::printRow(label + QStringLiteral(": file changed, against djpeg 3/8"),
         bench::median(afresh),
         bench::median(djpeg),

@@ -154,6 +154,7 @@ void Form1::Form_Load()
     Timer1->stop();
     picIndex = -1;
     lastRandomIndex = -1;
+    reseeded = false;
     beginHandOver();
     QString rootFolder = choices.folder();
     modFileNames::setTrailingBackslash(rootFolder, QStringLiteral("\\"));
@@ -166,6 +167,9 @@ void Form1::Form_Load()
         backToControlWindow();
         return;
     }
+    if (listed.outcome == showPreparation::Outcome::Ready)
+        decodeFirstAhead();
+    prepareWindow();
     arraySelectSortPic(pictures, picCount);
     if (!unloaded) // a cancel of the sort stopped the show
         handOver = HandOver::FirstPicture;
@@ -201,7 +205,8 @@ void Form1::arraySelectSortPic(pictureList::PictureArray &theArray, const std::i
 // go to; the hand-over takes it for the new show.
 void Form1::startShow()
 {
-    services.random.reseedFromClock();
+    if (!std::exchange(reseeded, false))
+        services.random.reseedFromClock();
     Timer1_Timer();
     if (unloaded)
         return;
@@ -223,6 +228,33 @@ void Form1::startShow()
     pointerIdle->start();
     progress->finish();
     endHandOver();
+}
+
+// The native window made while the list is gathered, hidden and already full screen, so that showing it with the
+// first picture only maps it.
+void Form1::prepareWindow()
+{
+    setWindowState(Qt::WindowFullScreen);
+    create();
+}
+
+// The first picture decodes while the list is ordered: the ordering decides which one it is. In random order the
+// generator is reseeded and the first pick drawn now, once, as the first tick would draw it; that tick takes it.
+void Form1::decodeFirstAhead()
+{
+    std::int32_t position = 0;
+    if (services.flags.randomOrder) {
+        services.random.reseedFromClock();
+        reseeded = true;
+        picksAhead.offer({picIndex, lastRandomIndex}, 1, pickRule(), [&](pictureOrder::Pick pick) {
+            position = pick.index;
+            return true;
+        });
+    }
+    const std::int32_t listed = showPreparation::positionBeforeOrdering(pictures, picCount, position);
+    const QByteArray hostPath = listed < 0 ? QByteArray() : hostPathAt(listed);
+    if (!hostPath.isEmpty())
+        supply.prepare(hostPath, decodeSize());
 }
 
 void Form1::beginHandOver()
