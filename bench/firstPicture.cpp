@@ -43,7 +43,7 @@ struct Moments {
     double decoded = 0; ///< the first decode's result reached the user-interface thread
     double shown = 0; ///< the show window was shown
     double exposed = 0; ///< the window system said the show window is on the screen
-    double onScreen = 0; ///< the first picture painted and the paint handed to the window system
+    double onScreen = 0; ///< the first picture painted and flushed to the window system
 };
 
 // The random generator of the show, noting when the load reseeds it: its list is then built and ordered.
@@ -74,23 +74,16 @@ protected:
             moments.progressPainted = bench::nowMs();
         // A decode's watcher hears of its start, its result and its end: the last one before the show window is
         // shown is the first picture's end.
-        if (type == QEvent::FutureCallOut && moments.shown == 0 && qobject_cast<QFutureWatcherBase *>(watched))
+        if (type == QEvent::FutureCallOut && moments.shown == 0 && qobject_cast<QFutureWatcherBase *>(watched)) {
             moments.decoded = bench::nowMs();
+        }
         if (type == QEvent::Expose && moments.shown != 0 && moments.exposed == 0)
             moments.exposed = bench::nowMs();
         auto *show = qobject_cast<Form1 *>(watched);
         if (show && type == QEvent::Show && moments.shown == 0)
             moments.shown = bench::nowMs();
-        if (show && type == QEvent::Paint && !show->imageOnScreen().isNull() && !painted) {
+        if (show && type == QEvent::Paint && !show->imageOnScreen().isNull())
             painted = true;
-            // Posted events run once this paint has been flushed to the window system.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    moments.onScreen = bench::nowMs();
-                },
-                Qt::QueuedConnection);
-        }
         return false;
     }
 
@@ -100,9 +93,35 @@ public:
         moments = {};
         painted = false;
     }
+    /// An event handed over by the event loop has been handled: when it painted the picture, the paint has been
+    /// flushed to the window system by now.
+    void handled()
+    {
+        if (painted && moments.onScreen == 0)
+            moments.onScreen = bench::nowMs();
+    }
 
 private:
     bool painted = false;
+};
+
+// Tells the watch when each event the event loop delivers has been handled, with all it set off.
+class WatchedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        ++depth;
+        const bool result = QApplication::notify(receiver, event);
+        if (--depth == 0 && watch)
+            watch->handled();
+        return result;
+    }
+    Watch *watch = nullptr;
+
+private:
+    int depth = 0;
 };
 
 // A progress window that shows nothing, for the preparation's steps taken alone.
@@ -214,7 +233,7 @@ struct Launch {
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    WatchedApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4 || (args[3] != u"frame" && args[3] != u"decode")) {
         std::fprintf(stderr, "usage: %s FOLDER LABEL frame|decode\n", argv[0]);
@@ -228,6 +247,7 @@ int main(int argc, char *argv[])
     Launch launch(folder);
     Watch watch;
     app.installEventFilter(&watch);
+    app.watch = &watch;
 
     const QSize stored = QImageReader(picture.absoluteFilePath()).size();
     const QSize screenPixels = launch.fixture.screen.geometry().size();
@@ -245,12 +265,14 @@ int main(int argc, char *argv[])
     for (int i = 0; i < bench::repetitions(); ++i) {
         const Moments m = launch.once(watch);
         whole.push_back(m.onScreen - m.click);
-        steps["1 click to progress window painted"].push_back(m.progressPainted - m.click);
-        steps["2 progress painted to list built and ordered"].push_back(m.prepared - m.progressPainted);
-        steps["3 list ordered to first decode done"].push_back(m.decoded - m.prepared);
-        steps["4 decode done to show window shown"].push_back(m.shown - m.decoded);
-        steps["5 shown to exposed by the window system"].push_back(m.exposed - m.shown);
-        steps["6 exposed to first picture on screen"].push_back(m.onScreen - m.exposed);
+        std::fprintf(stderr, "launch %d: %.1f ms to the screen\n", i, m.onScreen - m.click);
+        // One after the other; the progress window is painted meanwhile, whenever the window system has it up.
+        steps["1 click to list built and ordered"].push_back(m.prepared - m.click);
+        steps["2 list ordered to first decode done"].push_back(m.decoded - m.prepared);
+        steps["3 decode done to show window shown"].push_back(m.shown - m.decoded);
+        steps["4 shown to exposed by the window system"].push_back(m.exposed - m.shown);
+        steps["5 exposed to first picture on screen"].push_back(m.onScreen - m.exposed);
+        steps["click to progress window painted"].push_back(m.progressPainted - m.click);
 
         djpeg.push_back(bench::runMs({"djpeg", "-scale", scale, "-outfile", "/dev/null", picture.absoluteFilePath()}));
         decode.push_back(timeOf([&] {

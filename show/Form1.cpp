@@ -18,11 +18,13 @@
 #include "platform/settings/leadingNumber.h"
 #include "show/pictures/PictureBox.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -230,12 +232,23 @@ void Form1::startShow()
     endHandOver();
 }
 
-// The native window made while the list is gathered, hidden and already full screen, so that showing it with the
-// first picture only maps it.
+// The native window made while the first picture decodes, hidden and already full screen, and its backing store
+// filled once, so that showing it with that picture only maps it and paints the picture.
 void Form1::prepareWindow()
 {
     setWindowState(Qt::WindowFullScreen);
     create();
+    QBackingStore *store = backingStore();
+    if (!store)
+        return;
+    const QRect all(QPoint(), size());
+    store->resize(all.size());
+    store->beginPaint(all);
+    if (QPaintDevice *device = store->paintDevice()) {
+        QPainter painter(device);
+        render(&painter); // the labels' fonts are loaded now too
+    }
+    store->endPaint();
 }
 
 // The first picture decodes while the list is ordered: the ordering decides which one it is. In random order the
