@@ -103,6 +103,7 @@ private slots:
     void firstPictureDecodedDuringTheSort();
     void firstPictureChangedBeforeTheShow_data();
     void firstPictureChangedBeforeTheShow();
+    void lastShowWindowsGoOnceTheNextIsUnderWay();
 };
 
 void tst_show::listOrderRunsRoundAndCentres()
@@ -974,6 +975,39 @@ void tst_show::firstPictureChangedBeforeTheShow()
     QCOMPARE(show->Image1->size(), size);
     QVERIFY(show->Image1->isShown());
     QVERIFY(show->Timer1->isActive());
+}
+
+// The last show's windows are torn down once the next show is on the screen, not on its way there; they take no
+// part in it meanwhile, and their going leaves the new show's screen-saver hold alone.
+void tst_show::lastShowWindowsGoOnceTheNextIsUnderWay()
+{
+    ShowFixture f;
+    writeUnordered(f);
+    Form1 *first = f.launch(QStringLiteral("C:\\pics"));
+    QTest::keyClick(first, Qt::Key_Escape);
+    QVERIFY(f.w.isVisible());
+    const QPointer<Form1> firstAlive(first);
+    const QPointer<Form2> firstProgress(f.w.progressWindow());
+    QVERIFY(firstProgress);
+
+    bool keptMeanwhile = false;
+    const OnceWhen during(
+        [&] {
+            return sortingNow(f) && f.w.showWindow() != first;
+        },
+        [&] {
+            keptMeanwhile = firstAlive && firstAlive->isUnloaded() && !firstAlive->isVisible() && firstProgress
+                && !firstProgress->isVisible();
+        });
+    Form1 *second = f.launch(QStringLiteral("C:\\pics"));
+    QVERIFY(during.done);
+    QVERIFY(keptMeanwhile);
+    QVERIFY(!firstAlive);
+    QVERIFY(!firstProgress);
+    QCOMPARE(f.w.showWindow(), second);
+    QVERIFY(second->isVisible());
+    QVERIFY(second->Timer1->isActive());
+    QVERIFY(f.t.screenSaver.held);
 }
 
 void tst_show::stopAndRestartInsideTheTick_data()
