@@ -13,6 +13,7 @@
 #include "control/frmMain.h"
 #include "show/Form1.h"
 #include "show/modPictures.h"
+#include "show/pictures/PictureLoader.h"
 #include "show/pictures/jpegToSize.h"
 #include "show/pictures/pictureDecode.h"
 
@@ -25,10 +26,12 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -274,6 +277,9 @@ int main(int argc, char *argv[])
         steps["5 exposed to first picture on screen"].push_back(m.onScreen - m.exposed);
         steps["click to progress window painted"].push_back(m.progressPainted - m.click);
 
+        // The stopped show's read-ahead may still decode, given up on: the decodes alone run once it has ended.
+        while (pictures::PictureLoader::stragglers() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         djpeg.push_back(bench::runMs({"djpeg", "-scale", scale, "-outfile", "/dev/null", picture.absoluteFilePath()}));
         decode.push_back(timeOf([&] {
             if (pictures::decodePicture(hostPicture, target).image.isNull())
