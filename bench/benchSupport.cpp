@@ -153,4 +153,9 @@ qint64 residentBytes()
     return statusKilobytes("VmRSS:") * 1024;
 }
 
+qint64 fileResidentBytes()
+{
+    return statusKilobytes("RssFile:") * 1024;
+}
+
 } // namespace bench

@@ -128,5 +128,7 @@ void printBoundRow(const QString &metric, double ours, const QString &unit, doub
 /// The peak and present resident memory of this process in bytes.
 [[nodiscard]] qint64 peakResidentBytes();
 [[nodiscard]] qint64 residentBytes();
+/// The part of the present resident memory read from files: code and data of the program and its libraries.
+[[nodiscard]] qint64 fileResidentBytes();
 
 } // namespace bench

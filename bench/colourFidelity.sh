@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Colour fidelity on the screen: photos tagged with Adobe RGB, Display P3 and ProPhoto profiles, shown by the real
-# program under a private X server at their natural size, against ImageMagick's own conversion of the same files to
-# sRGB; and the untagged picture, which must reach the screen unchanged. Prints one benchmark row each: the mean
-# CIE76 colour difference over eight colour patches.
+# Colour fidelity on the screen: photos tagged with Adobe RGB, Display P3 and ProPhoto profiles, a grey photo with a
+# gamma-1.8 grey profile, CMYK photos with a press profile (plain and as Adobe inverts them) and BMPs in Adobe RGB
+# (embedded, and calibrated in the header), shown by the real program under a private X server at their natural
+# size, against ImageMagick's own conversion of the same pixels with the same profiles to sRGB; and the untagged
+# picture, which must reach the screen unchanged. Prints one benchmark row each: the mean CIE76 colour difference
+# over eight colour patches.
 #   bench/colourFidelity.sh PROGRAM PROFILE-MAKER WORK-FOLDER
 set -euo pipefail
 program=$1 makeProfiles=$2 work=$3
@@ -10,6 +12,8 @@ pids=()
 source "$(dirname "$0")/../tests/support/xserver.sh"
 trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
 mkdir -p "$work"
+# The program keeps its settings under the home folder: a scratch one, never the user's.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 "$makeProfiles" "$work"
 startXServer "$work" 1920x1080
 srgb=/usr/share/color/icc/ghostscript/srgb.icc
@@ -71,3 +75,36 @@ for profile in adobe-rgb display-p3 prophoto; do
     shown "$work/$profile.jpg" "$work/shot-$profile.png"
     row "colour: $profile JPEG against ImageMagick" "$(difference "$work/reference-$profile.png" "$work/shot-$profile.png")" 0.5
 done
+
+# Grey: ImageMagick writes the grey JPEG, its profile embedded, and converts it.
+convert "$work/patches.png" -colorspace Gray -type Grayscale -quality 98 -profile "$work/grey-18.icc" "$work/grey.jpg"
+convert "$work/grey.jpg" -profile "$srgb" -type TrueColor "$work/reference-grey.png" 2>/dev/null
+shown "$work/grey.jpg" "$work/shot-grey.png"
+row "colour: gamma-1.8 grey JPEG against ImageMagick" "$(difference "$work/reference-grey.png" "$work/shot-grey.png")" 1.0
+
+# CMYK: ImageMagick separates the patches with the press profile; our maker writes those inks as JPEGs (ImageMagick
+# writes only inverted ones, and reads every CMYK JPEG as inverted), and the reference is ImageMagick's conversion of
+# the same inks.
+convert "$work/patches.png" -profile "$srgb" -profile "$work/press-cmyk.icc" -depth 8 "cmyk:$work/inks.cmyk"
+"$makeProfiles" cmyk-jpegs "$work/inks.cmyk" 800 600 "$work/press-cmyk.icc" "$work/cmyk.jpg" "$work/cmyk-adobe.jpg"
+convert -size 800x600 -depth 8 "cmyk:$work/inks.cmyk" -profile "$work/press-cmyk.icc" -profile "$srgb" \
+    "$work/reference-cmyk.png"
+for name in cmyk cmyk-adobe; do
+    shown "$work/$name.jpg" "$work/shot-$name.png"
+    row "colour: $name JPEG against ImageMagick" "$(difference "$work/reference-cmyk.png" "$work/shot-$name.png")" 1.0
+done
+
+# BMPs in Adobe RGB: ImageMagick writes and converts the embedded profile of a V5 header; it reads no calibrated
+# header, so that one (made by our maker from the same pixels) is held to ImageMagick's conversion of those pixels
+# tagged with the Adobe RGB profile.
+convert "$work/patches.png" -profile "$work/adobe-rgb.icc" "$work/embedded.bmp"
+convert "$work/embedded.bmp" -profile "$srgb" "$work/reference-embedded.png"
+shown "$work/embedded.bmp" "$work/shot-embedded.png"
+row "colour: Adobe RGB BMP (embedded) against ImageMagick" \
+    "$(difference "$work/reference-embedded.png" "$work/shot-embedded.png")" 0.5
+convert "$work/patches.png" -depth 8 "rgb:$work/patches.rgb"
+"$makeProfiles" calibrated-bmp "$work/patches.rgb" 800 600 "$work/calibrated.bmp"
+convert "$work/patches.png" -profile "$work/adobe-rgb.icc" -profile "$srgb" "$work/reference-calibrated.png"
+shown "$work/calibrated.bmp" "$work/shot-calibrated.png"
+row "colour: Adobe RGB BMP (calibrated) against ImageMagick" \
+    "$(difference "$work/reference-calibrated.png" "$work/shot-calibrated.png")" 0.5

@@ -1,6 +1,7 @@
 // From a shell to the first picture of a folder on the screen: zel-slideshow --start FOLDER against feh -F -D 3 and
 // eog -s on the same folder, each started as a user starts it and timed until its picture is in the screen's middle.
 #include "benchSupport.h"
+#include "screenWatch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,17 +10,10 @@
 #include <QPainter>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <csignal>
 #include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
-
-// The colour of the block in the middle of every picture: what the screen's middle shows once a picture is up.
-constexpr int markerRed = 230, markerGreen = 110, markerBlue = 20;
 
 // A photo's size and detail, but a plain block in the middle, where the screen is watched.
 bool writePicture(const QString &path, quint32 seed)
@@ -33,80 +27,11 @@ bool writePicture(const QString &path, quint32 seed)
             line[x] = qRgb((x / 7 + int(state >> 28)) & 255, (y / 5 + int(state >> 29)) & 255, ((x + y) / 9) & 255);
         }
     }
-    QPainter(&image).fillRect(QRect(2000, 1333, 2000, 1334), QColor(markerRed, markerGreen, markerBlue));
+    QPainter(&image).fillRect(
+        QRect(2000, 1333, 2000, 1334), QColor(bench::markerRed, bench::markerGreen, bench::markerBlue));
     QImageWriter writer(path, "jpeg");
     writer.setQuality(90);
     return writer.write(image);
-}
-
-bool markerInMiddle(Display *display)
-{
-    const Window root = DefaultRootWindow(display);
-    const int x = DisplayWidth(display, DefaultScreen(display)) / 2;
-    const int y = DisplayHeight(display, DefaultScreen(display)) / 2;
-    XImage *image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return false;
-    const unsigned long pixel = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    const auto near = [](unsigned long value, int wanted) {
-        return qAbs(int(value & 255) - wanted) <= 24;
-    };
-    return near(pixel >> 16, markerRed) && near(pixel >> 8, markerGreen) && near(pixel, markerBlue);
-}
-
-// Waits for a condition, every millisecond, for at most timeoutMs; false when it never held.
-template <typename Condition> bool waitUntil(Condition condition, double timeoutMs)
-{
-    const double deadline = bench::nowMs() + timeoutMs;
-    while (bench::nowMs() < deadline) {
-        if (condition())
-            return true;
-        usleep(1000);
-    }
-    return false;
-}
-
-void end(pid_t pid)
-{
-    kill(pid, SIGTERM);
-    int status = 0;
-    if (!waitUntil(
-            [&] {
-                return waitpid(pid, &status, WNOHANG) == pid;
-            },
-            5000)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-}
-
-// Starts a command and returns the milliseconds until its picture is in the middle of the screen; exits on failure.
-double untilPicture(Display *display, const QStringList &command)
-{
-    const double begun = bench::nowMs();
-    const pid_t pid = bench::start(command, true);
-    const bool shown = waitUntil(
-        [&] {
-            return markerInMiddle(display);
-        },
-        20000);
-    const double elapsed = bench::nowMs() - begun;
-    end(pid);
-    if (!shown) {
-        std::fprintf(stderr, "%s showed no picture within 20 s\n", qPrintable(command[0]));
-        std::exit(2);
-    }
-    // The next start begins on a screen without the picture.
-    if (!waitUntil(
-            [&] {
-                return !markerInMiddle(display);
-            },
-            5000)) {
-        std::fprintf(stderr, "the picture of %s stayed on the screen\n", qPrintable(command[0]));
-        std::exit(2);
-    }
-    return elapsed;
 }
 
 void printInfoRow(const QString &metric, double ours, double reference)
@@ -126,11 +51,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s PROGRAM SCRATCH_FOLDER\n", argv[0]);
         return 1;
     }
-    Display *display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "no X display\n");
-        return 2;
-    }
+    Display *display = bench::openDisplay();
     const QString program = arguments[1];
     const QDir scratch(arguments[2]);
     const QString folder = scratch.filePath(QStringLiteral("holiday"));
@@ -144,19 +65,19 @@ int main(int argc, char *argv[])
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings));
     const auto ours = [&] {
         QDir(settings).removeRecursively();
-        return untilPicture(display, {program, QStringLiteral("--start"), folder});
+        return bench::untilPicture(display, {program, QStringLiteral("--start"), folder});
     };
     const QStringList feh{
         QStringLiteral("feh"), QStringLiteral("-F"), QStringLiteral("-D"), QStringLiteral("3"), folder};
     const QStringList eog{QStringLiteral("eog"), QStringLiteral("-s"), folder};
     ours();
-    untilPicture(display, feh);
-    untilPicture(display, eog);
+    bench::untilPicture(display, feh);
+    bench::untilPicture(display, eog);
     std::vector<double> oursTimes, fehTimes, eogTimes;
     for (int i = 0; i < bench::repetitions(); ++i) {
         oursTimes.push_back(ours());
-        fehTimes.push_back(untilPicture(display, feh));
-        eogTimes.push_back(untilPicture(display, eog));
+        fehTimes.push_back(bench::untilPicture(display, feh));
+        eogTimes.push_back(bench::untilPicture(display, eog));
     }
     const double oursMedian = bench::median(oursTimes);
     printInfoRow(

@@ -40,11 +40,26 @@ qint64 contextSwitches()
     return total;
 }
 
+// A precise timer: a coarse one may end up to 5 % early, before what the program does at 10 s has happened.
 void runEventsFor(int milliseconds)
 {
     QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// The cursor's rest runs on a coarse timer, up to 5 % late: waits for the rest itself, then for the box's last
+// repaint to reach the screen (under X the server answers the drawing with an event of its own).
+void waitForTheCursorsRest()
+{
+    const auto *rest = qApp->findChild<platform::TextCursorRest *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!rest) {
+        std::fprintf(stderr, "the program's set-up made no text cursor rest\n");
+        std::exit(2);
+    }
+    while (!rest->isResting())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    runEventsFor(500);
 }
 
 // Wakeups a second over ten seconds of the event loop left to itself. The timer that ends the ten seconds wakes the
@@ -74,7 +89,7 @@ int main(int argc, char *argv[])
     control.Form_Load();
     control.Text1->setFocus();
     control.activateWindow();
-    runEventsFor(int(std::chrono::milliseconds(platform::TextCursorRest::restAfter).count()) + 500);
+    waitForTheCursorsRest();
     bench::printBoundRow(
         QStringLiteral("idle: control window, wakeups a second after 10 s idle"), wakeupsPerSecond(), "/s", 0);
 

@@ -32,6 +32,8 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <malloc.h>
+
 namespace
 {
 
@@ -178,6 +180,9 @@ void frmMain::Form_Load()
     frame.moveCenter(services.screen.geometry().center());
     move(frame.topLeft());
     Dir1_Change();
+    // Reading the settings and the fonts, and handing the window and its icon to the window system, leave pages
+    // free inside the heap, which glibc keeps for later: they go back to the system once the window stands.
+    malloc_trim(0);
 }
 
 void frmMain::restoreSettings()

@@ -2,6 +2,7 @@
 #include "frmMain.h"
 
 #include "CheckBox.h"
+#include "DelayValidator.h"
 #include "DriveList.h"
 #include "FolderList.h"
 #include "platform/MessageBoxes.h"
@@ -11,11 +12,11 @@
 #include "windowRoles.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 #include <algorithm>
 #include <vector>
@@ -139,7 +140,10 @@ void frmMain::setUpWindow()
     installWindowRoles();
     setWindowTitle(platform::applicationTitle);
     setAccessibleDescription(QStringLiteral("Choose the folder, the delay and the options of a slideshow"));
-    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    // The application's icon, loaded once at the start, is every window's; a window made without that set-up loads
+    // its own.
+    if (QApplication::windowIcon().isNull())
+        setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     setFixedSize(platform::toPixels(0, 0, 4890, 6855, services.screen).size());
     // The layout in twips was drawn for a small 8-point font; the desktop's larger default would be clipped.
     QFont small = font();
@@ -152,7 +156,7 @@ void frmMain::finishControls()
     // The label names the delay box for assistive tools too, as a relation and not only as text.
     Label1->setBuddy(Text1);
     // Whatever way text arrives (typed, pasted, dropped), the box holds only digits and points, five at most.
-    Text1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,5}")), Text1));
+    Text1->setValidator(new DelayValidator(Text1));
     Drive1->view()->setAccessibleName(QStringLiteral("Drives"));
     Drive1->view()->setAccessibleDescription(QStringLiteral("The drives to choose from"));
 

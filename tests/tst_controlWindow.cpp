@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,6 +96,7 @@ private slots:
     void windowSizeFollowsTwipsPerPixel_data();
     void windowSizeFollowsTwipsPerPixel();
     void windowIsCentredWithInfoLabelBeforeCensus();
+    void windowSharesTheApplicationsIcon();
     void tabOrderStartsAtDelayBox();
 
     // Folder browser and census
@@ -583,6 +585,18 @@ void tst_controlWindow::windowIsCentredWithInfoLabelBeforeCensus()
     QVERIFY(w.lblInfo->text() != QStringLiteral("Label2"));
 }
 
+// The icon is decoded once for the program: the window shows the application's, not a copy of its own.
+void tst_controlWindow::windowSharesTheApplicationsIcon()
+{
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    TestServices t;
+    frmMain w(t.services);
+    const qint64 shown = w.windowIcon().cacheKey();
+    const qint64 application = QApplication::windowIcon().cacheKey();
+    QApplication::setWindowIcon(QIcon());
+    QCOMPARE(shown, application);
+}
+
 void tst_controlWindow::tabOrderStartsAtDelayBox()
 {
     TestServices t;
@@ -850,6 +864,7 @@ void tst_controlWindow::delayBoxFiltersPaste_data()
                                    << "7";
     QTest::newRow("too long refused") << "12345"
                                       << "7";
+    QTest::newRow("digits of another script refused") << QString::fromUtf8("\u0663\u06f5") << "7";
     QTest::newRow("digits and point taken") << "2.5"
                                             << "72.5";
 }

@@ -14,6 +14,8 @@ TextCursorRest::TextCursorRest(QObject *parent, std::chrono::milliseconds after)
     , flashTime(QApplication::cursorFlashTime())
 {
     restTimer->setSingleShot(true);
+    // At the time said: a coarse timer may be half a second late, blinking and waking the program meanwhile.
+    restTimer->setTimerType(Qt::PreciseTimer);
     restTimer->setInterval(after);
     connect(restTimer, &QTimer::timeout, this, &TextCursorRest::rest);
     qApp->installEventFilter(this);

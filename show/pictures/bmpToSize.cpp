@@ -1,10 +1,14 @@
 // BMP pictures decoded row by row into the row shrinker: the palette or bit fields turn each stored row into blue,
-// green and red; a bottom-up picture is shrunk as stored and turned upright at its shown size.
+// green and red; a bottom-up picture is shrunk as stored and turned upright at its shown size, where its profile's
+// colours are converted.
 #include "bmpToSize.h"
 
 #include "ByteStream.h"
 #include "RowShrinker.h"
+#include "colourTransform.h"
 #include "pictureLimits.h"
+
+#include <QIODevice>
 
 #include <bit>
 #include <cstdlib>
@@ -86,7 +90,7 @@ bool BmpDecoder::readPalette()
     return true;
 }
 
-// A stored row of any uncompressed kind to blue, green, red.
+// A stored row of palette indices or bit fields to blue, green, red.
 void BmpDecoder::paintRow(const uchar *stored)
 {
     const int bits = header.bitsPerPixel;
@@ -96,10 +100,6 @@ void BmpDecoder::paintRow(const uchar *stored)
         for (int x = 0; x < width; ++x)
             indices[size_t(x)] = uchar(stored[x / perByte] >> (8 - bits * (x % perByte + 1)) & mask);
         palette.paint(indices.data(), width, bgr.data());
-        return;
-    }
-    if (bits == 24) {
-        std::copy(stored, stored + 3 * size_t(width), bgr.begin());
         return;
     }
     const bool fields =
@@ -131,6 +131,10 @@ bool BmpDecoder::readUncompressed()
         const qint64 needed = y + 1 < height ? rowBytes : (rowBits + 7) / 8;
         if (in.read(reinterpret_cast<char *>(stored.data()), rowBytes) < needed)
             return false;
+        if (bits == 24) { // blue, green, red already: straight to the shrinker
+            shrinker.addRow(stored.data());
+            continue;
+        }
         paintRow(stored.data());
         shrinker.addRow(bgr.data());
     }
@@ -198,10 +202,63 @@ bool BmpDecoder::readRunLengths()
     return true;
 }
 
+// Where the colour fields of the V4 and V5 information headers sit, from the header's start.
+namespace colourField
+{
+constexpr qint64 fileHeaderSize = 14;
+constexpr qint64 v4HeaderSize = 108;
+constexpr qint64 v5HeaderSize = 124;
+constexpr qint64 type = 56;
+constexpr qint64 primaries = 60; ///< red, green, blue, each X, Y, Z in 2.30 fixed point
+constexpr qint64 gammas = 96; ///< red, green, blue in 16.16 fixed point
+constexpr qint64 profileOffset = 112; ///< from the header's start
+constexpr qint64 profileSize = 116;
+} // namespace colourField
+
+// The colour space types that carry a profile, as stored: a four-letter code read as a little-endian number.
+constexpr quint32 calibratedRgb = 0;
+constexpr quint32 embeddedProfile = 0x4D424544; // "MBED"
+
 } // namespace
 
-QImage decodeBmpToSize(QIODevice &device, QSize target)
+QByteArray bmpColourProfile(QIODevice &device)
 {
+    using namespace colourField;
+    if (!device.seek(0))
+        return {};
+    const QByteArray head = device.read(fileHeaderSize + v5HeaderSize);
+    const auto field = [&head](qint64 at) {
+        const auto *bytes = reinterpret_cast<const uchar *>(head.constData() + fileHeaderSize + at);
+        return quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 | quint32(bytes[3]) << 24;
+    };
+    if (head.size() < fileHeaderSize + v4HeaderSize || field(0) < v4HeaderSize)
+        return {};
+    const quint32 space = field(type);
+    if (space == calibratedRgb) {
+        std::array<std::array<double, 3>, 3> xyz{};
+        std::array<double, 3> gamma{};
+        for (size_t i = 0; i < 3; ++i) {
+            for (size_t j = 0; j < 3; ++j)
+                xyz[i][j] = double(qint32(field(primaries + qint64(12 * i + 4 * j)))) / (1 << 30);
+            gamma[i] = double(field(gammas + qint64(4 * i))) / 65536;
+        }
+        return calibratedRgbProfile(xyz, gamma);
+    }
+    if (space != embeddedProfile || field(0) < v5HeaderSize || head.size() < fileHeaderSize + v5HeaderSize)
+        return {};
+    const qint64 offset = fileHeaderSize + field(profileOffset);
+    const qint64 size = field(profileSize);
+    if (size <= 0 || size > largestProfile || offset + size > device.size() || !device.seek(offset))
+        return {};
+    QByteArray profile = device.read(size);
+    return profile.size() == size ? profile : QByteArray();
+}
+
+QImage decodeBmpToSize(QIODevice &device, QSize target, QByteArrayView displayProfile)
+{
+    const QByteArray profile = bmpColourProfile(device);
+    if (!device.seek(0))
+        return {};
     ByteStream in(device);
     const std::optional<BmpHeader> header = readBmpHeader(in);
     if (!header || header->width <= 0 || header->height == 0)
@@ -221,7 +278,11 @@ QImage decodeBmpToSize(QIODevice &device, QSize target)
     if (!(runLengths ? decoder.readRunLengths() : plain && decoder.readUncompressed()))
         return {};
     QImage image = shrinker.takeImage();
-    return header->height > 0 ? std::move(image).mirrored(false, true) : image; // bottom up, as most are
+    if (header->height > 0)
+        image = std::move(image).mirrored(false, true); // bottom up, as most are
+    if (const auto colours = ColourTransform::between(profile, PixelLayout::Bgrx, displayProfile))
+        colours->convertImage(image);
+    return image;
 }
 
 } // namespace pictures

@@ -133,8 +133,8 @@ ColourTransform::~ColourTransform()
 std::shared_ptr<const ColourTransform> ColourTransform::between(
     QByteArrayView pictureProfile, PixelLayout input, QByteArrayView displayProfile)
 {
-    const bool rgb = colourSpaceOf(input) == cmsSigRgbData;
-    if (pictureProfile.isEmpty() && (displayProfile.isEmpty() || !rgb))
+    const bool cmyk = colourSpaceOf(input) == cmsSigCmykData;
+    if (pictureProfile.isEmpty() && (displayProfile.isEmpty() || cmyk))
         return nullptr; // untagged: shown as it is
     const QByteArray key = keyOf(pictureProfile, input, displayProfile);
     Cache &made = cache();
@@ -157,6 +157,8 @@ std::shared_ptr<const ColourTransform> ColourTransform::between(
         if (created)
             transform.reset(new ColourTransform(created, input));
     }
+    if (!transform && !pictureProfile.isEmpty())
+        transform = between({}, input, displayProfile); // a profile passed over: the picture as untagged
     const std::lock_guard lock(made.mutex);
     if (made.transforms.size() >= mostCached)
         made.transforms.clear();
@@ -202,6 +204,48 @@ void ColourTransform::convertImage(QImage &image) const
         uchar *row = image.scanLine(y);
         convert(row, row, image.width());
     }
+}
+
+QByteArray calibratedRgbProfile(
+    const std::array<std::array<double, 3>, 3> &primaries, const std::array<double, 3> &gammas)
+{
+    cmsCIExyYTRIPLE chromaticities;
+    cmsCIExyY *const primary[3] = {&chromaticities.Red, &chromaticities.Green, &chromaticities.Blue};
+    cmsCIEXYZ white = {0, 0, 0};
+    for (size_t i = 0; i < 3; ++i) {
+        const cmsCIEXYZ xyz = {primaries[i][0], primaries[i][1], primaries[i][2]};
+        if (!(xyz.X >= 0 && xyz.Y > 0 && xyz.Z >= 0 && xyz.X + xyz.Y + xyz.Z < 8)) // NaN fails too
+            return {};
+        cmsXYZ2xyY(primary[i], &xyz);
+        white.X += xyz.X;
+        white.Y += xyz.Y;
+        white.Z += xyz.Z;
+    }
+    cmsCIExyY whitePoint;
+    cmsXYZ2xyY(&whitePoint, &white);
+    cmsToneCurve *curves[3] = {};
+    bool curvesMade = true;
+    for (size_t i = 0; i < 3; ++i) {
+        if (gammas[i] >= 0.1 && gammas[i] <= 10)
+            curves[i] = cmsBuildGamma(nullptr, gammas[i]);
+        curvesMade = curvesMade && curves[i];
+    }
+    // Little CMS refuses primaries whose matrix cannot be inverted.
+    cmsHPROFILE profile = curvesMade ? cmsCreateRGBProfile(&whitePoint, &chromaticities, curves) : nullptr;
+    for (cmsToneCurve *curve : curves) {
+        if (curve)
+            cmsFreeToneCurve(curve);
+    }
+    QByteArray bytes;
+    cmsUInt32Number size = 0;
+    if (profile && cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+        bytes.resize(qsizetype(size));
+        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
+            bytes.clear();
+    }
+    if (profile)
+        cmsCloseProfile(profile);
+    return bytes;
 }
 
 PixelLayout ColourTransform::input() const

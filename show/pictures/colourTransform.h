@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <array>
 #include <memory>
 
 class QImage;
@@ -24,6 +25,12 @@ enum class PixelLayout {
 /// Profiles larger than this are not read: real ones are a few hundred kilobytes at most.
 constexpr qsizetype largestProfile = qsizetype(4) * 1024 * 1024;
 
+/// An RGB profile (ICC bytes) of the colour space whose primaries have these CIE XYZ values (red, green, blue; the
+/// white is their sum) and whose channels follow these gammas. Empty when they describe no colour space: a primary
+/// out of range or on a line with the others, a gamma beyond 0.1 to 10.
+[[nodiscard]] QByteArray calibratedRgbProfile(
+    const std::array<std::array<double, 3>, 3> &primaries, const std::array<double, 3> &gammas);
+
 /// A conversion from a picture's colours to the display's, output as Bgrx. Safe to use from several threads at once.
 class ColourTransform
 {
@@ -33,10 +40,10 @@ public:
     ColourTransform &operator=(const ColourTransform &) = delete;
 
     /// The transform from pictureProfile (ICC bytes; empty for an untagged picture, which is sRGB) for pixels laid
-    /// out as input, to displayProfile (empty: sRGB). Nothing where nothing needs converting (an untagged RGB picture
-    /// for an sRGB display) or where a profile is damaged, hostile, too large or does not fit the pixels: the
-    /// picture is then shown as untagged. Transforms are kept per pair of profiles, so a show of one camera's
-    /// pictures makes one.
+    /// out as input, to displayProfile (empty: sRGB). A picture profile that is damaged, hostile, too large or does
+    /// not fit the pixels is passed over: the picture is then converted as an untagged one (a damaged display
+    /// profile counts as sRGB). Nothing where nothing needs converting: an untagged picture for an sRGB display, or
+    /// untagged CMYK. Transforms are kept per pair of profiles, so a show of one camera's pictures makes one.
     [[nodiscard]] static std::shared_ptr<const ColourTransform> between(
         QByteArrayView pictureProfile, PixelLayout input, QByteArrayView displayProfile = {});
 

@@ -146,9 +146,13 @@ QImage PictureFile::decode(QSize target, QByteArrayView displayProfile)
         image = uprightImage(jpeg->decode(storedTarget.boundedTo(jpeg->storedSize()), displayProfile), orientation);
     } else if (file->seek(0)) {
         const QSize shrunk = target.boundedTo(natural);
-        image = kind == PictureKind::Bmp ? decodeBmpToSize(*file, shrunk) : decodeGifToSize(*file, shrunk);
-        if (const auto colours = ColourTransform::between({}, PixelLayout::Bgrx, displayProfile))
-            colours->convertImage(image); // an sRGB picture on a display of its own colours
+        if (kind == PictureKind::Bmp) {
+            image = decodeBmpToSize(*file, shrunk, displayProfile);
+        } else {
+            image = decodeGifToSize(*file, shrunk);
+            if (const auto colours = ColourTransform::between({}, PixelLayout::Bgrx, displayProfile))
+                colours->convertImage(image); // an sRGB picture on a display of its own colours
+        }
     }
     jpeg.reset();
     file.reset();

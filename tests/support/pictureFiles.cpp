@@ -236,6 +236,8 @@ bool writeJpeg(const QString &hostPath, const JpegRecipe &recipe, const std::fun
     info.in_color_space = recipe.components == 1 ? JCS_GRAYSCALE : recipe.components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, recipe.quality, TRUE);
+    if (recipe.components == 4)
+        info.write_Adobe_marker = recipe.adobeMarker ? TRUE : FALSE;
     if (recipe.progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);

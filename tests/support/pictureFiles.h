@@ -42,10 +42,11 @@ bool makeUnloadable(const QString &kind, const QString &hostPath);
 /// What a JPEG written by writeJpeg holds.
 struct JpegRecipe {
     QSize size;
-    int components = 3; ///< 1 grey, 3 YCbCr (4:2:0), 4 CMYK (with Adobe's marker)
+    int components = 3; ///< 1 grey, 3 YCbCr (4:2:0), 4 CMYK
     bool progressive = false;
     int quality = 90;
     QByteArray iccProfile = {}; ///< embedded as libjpeg writes it, in chunks of at most 65519 bytes
+    bool adobeMarker = true; ///< CMYK only: Adobe's marker, by which readers take 255 as no ink
 };
 
 /// Writes a JPEG through libjpeg, one row at a time from row(y, bytes), each row size.width() x components bytes
