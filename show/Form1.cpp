@@ -169,9 +169,10 @@ void Form1::Form_Load()
         backToControlWindow();
         return;
     }
-    if (listed.outcome == showPreparation::Outcome::Ready)
+    if (listed.outcome == showPreparation::Outcome::Ready) {
         decodeFirstAhead();
-    prepareWindow();
+        prepareWindow();
+    }
     arraySelectSortPic(pictures, picCount);
     if (!unloaded) // a cancel of the sort stopped the show
         handOver = HandOver::FirstPicture;
