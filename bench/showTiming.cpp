@@ -1,8 +1,8 @@
-// The running show: how long input waits, whether a press while a picture loads or right after the Start click takes
-// effect, how evenly pictures follow each other, how long a tick takes to put its picture on the screen, the memory
-// a show holds, the cost of pictures that cannot be loaded, and a long soak.
+// The running show: how long input waits, how evenly pictures follow each other, how long a tick takes to put its
+// picture on the screen, the memory a show holds, the cost of pictures that cannot be loaded, and a long soak; the
+// presses and Escape after the Start click are in showPresses.cpp.
 // Each measurement runs a real show window over a folder, as the control window's Start button starts it.
-#include "benchSupport.h"
+#include "showBench.h"
 
 #include "control/FolderList.h"
 #include "control/frmMain.h"
@@ -39,54 +39,6 @@
 
 namespace
 {
-
-// A show over one folder, started as the Start button starts it.
-class Show
-{
-public:
-    explicit Show(const QString &folder)
-        : fixture(QFile::encodeName(QFileInfo(folder).absolutePath()))
-        , control(fixture.services)
-        , path(fixture.programPath(QFile::encodeName(QFileInfo(folder).absoluteFilePath())))
-    {
-        control.Form_Load();
-    }
-
-    /// Exits unless the show runs when the start returns; with mayBeStopped, input may stop it during the start.
-    Form1 *start(const QString &delay, bool mayBeStopped = false)
-    {
-        choose(delay);
-        return click(mayBeStopped);
-    }
-    /// The folder, the options and the delay, as the user sets them before the Start click.
-    void choose(const QString &delay)
-    {
-        control.Dir1->setPath(path);
-        control.chkSubDirs->setChecked(false);
-        control.chkRandom->setChecked(false);
-        control.Text1->setText(delay);
-    }
-    Form1 *click(bool mayBeStopped)
-    {
-        control.cmdBegin_Click();
-        Form1 *show = control.showWindow();
-        if (!show || (show->isUnloaded() && !mayBeStopped)) {
-            std::fprintf(stderr, "the show did not start\n");
-            std::exit(2);
-        }
-        return show;
-    }
-
-    bench::Services fixture;
-    frmMain control;
-    QString path;
-};
-
-void runEventsUntil(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 // --- input latency ------------------------------------------------------------------------------------------
 
@@ -280,11 +232,21 @@ int tickToScreen(const QString &folder, const QString &label)
         window->repaint();
         ticks.push_back(bench::nowMs() - start);
     }
-    bench::printRow(label + QStringLiteral(": read ahead, against a repaint"),
+    // The tick's own steps (its yields to the event loop, a look at the file, the captions) take about 0.1 ms
+    // whatever the picture, and the first paint of a picture just decoded on another core costs a little more than
+    // a repaint of one painted before; the repaint itself takes 0.3 to 1 ms offscreen and 0.9 to 2.6 ms under X,
+    // depending on the machine's memory traffic. A ratio to it measured that traffic: the tick may take at most
+    // what the ratio of 1.2 allowed beyond the repaint when that bound was set (1.0 ms offscreen, 2.6 ms under X).
+    const double allowance = QGuiApplication::platformName() == u"xcb" ? 0.5 : 0.2;
+    const double beyond = bench::median(ticks) - bench::median(repaints);
+    std::printf("%s\t%.2f ms\t%.2f ms\t%+.2f ms\t<= +%.2f ms\t%s\n",
+        qPrintable(label + QStringLiteral(": read ahead, beyond a repaint")),
         bench::median(ticks),
         bench::median(repaints),
-        "ms",
-        1.2);
+        beyond,
+        allowance,
+        beyond <= allowance ? "pass" : "FAIL");
+    std::fflush(stdout);
     bench::printRow(label + QStringLiteral(": file changed, against djpeg 3/8"),
         bench::median(afresh),
         bench::median(djpeg),
@@ -477,200 +439,6 @@ int soak(const QString &folder, const QString &label)
 }
 
 } // namespace
-
-// --- presses while pictures load ----------------------------------------------------------------------------
-
-// Watches a show: each paint of the help line, with its colour, and each first paint of a new picture.
-class HelpWatch : public QObject
-{
-public:
-    explicit HelpWatch(Form1 *window)
-        : show(window)
-    {
-        show->Label1->installEventFilter(this);
-        show->installEventFilter(this);
-    }
-    [[nodiscard]] bool paused() const
-    {
-        return show->Label1->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
-    }
-
-    double paintedRedAt = 0;
-    double paintedWhiteAt = 0;
-    std::vector<double> newPictureAt;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Paint)
-            return false;
-        if (watched == show->Label1) {
-            (paused() ? paintedRedAt : paintedWhiteAt) = bench::nowMs();
-        } else if (show->imageOnScreen().cacheKey() != shownKey) {
-            shownKey = show->imageOnScreen().cacheKey();
-            newPictureAt.push_back(bench::nowMs());
-        }
-        return false;
-    }
-
-private:
-    Form1 *show;
-    qint64 shownKey = 0;
-};
-
-void pressSpace(Form1 *window)
-{
-    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    QCoreApplication::sendEvent(window, &space);
-}
-
-bool runFor(double milliseconds, const std::function<bool()> &done)
-{
-    const double until = bench::nowMs() + milliseconds;
-    while (!done() && bench::nowMs() < until)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
-struct Presses {
-    std::vector<double> inLoad; ///< from the tick's picture painted to the help line painted red
-    std::vector<double> otherwise; ///< from the press to the help line painted red
-    int lost = 0;
-};
-
-// One Space afterMs from now, at a timer's moment: it runs inside whatever the show is doing, the waits of a
-// tick's load too. A press that paused the show is followed by one that resumes it.
-void pressOnce(Form1 *window, const HelpWatch &watch, int afterMs, Presses &presses)
-{
-    bool loading = false;
-    double pressedAt = 0;
-    QTimer::singleShot(afterMs, window, [&] {
-        loading = !window->Timer1->isActive();
-        pressedAt = bench::nowMs();
-        pressSpace(window);
-    });
-    runFor(afterMs + 1000, [&] {
-        return pressedAt > 0;
-    });
-    const auto pictureAfterPress = [&] {
-        return std::find_if(watch.newPictureAt.begin(), watch.newPictureAt.end(), [&](double at) {
-            return at > pressedAt;
-        });
-    };
-    const bool red = runFor(2000, [&] {
-        return watch.paintedRedAt > pressedAt && (!loading || pictureAfterPress() != watch.newPictureAt.end());
-    });
-    if (!red)
-        ++presses.lost;
-    else if (loading) // the tick's own picture comes in the same pass: the help line turns red with it
-        presses.inLoad.push_back(std::abs(watch.paintedRedAt - *pictureAfterPress()));
-    else
-        presses.otherwise.push_back(watch.paintedRedAt - pressedAt);
-    if (!watch.paused())
-        return; // the press was lost: the show runs on
-    const double resumedAt = bench::nowMs();
-    pressSpace(window);
-    runFor(2000, [&] {
-        return watch.paintedWhiteAt > resumedAt;
-    });
-}
-
-// Space at random moments of a show at a 0.25 s delay: each press must pause it (the help line painted red), one
-// that lands while a picture loads once the tick has switched the timer on again.
-int presses(const QString &folder, const QString &label)
-{
-    Show show(folder);
-    show.control.chkShowHelp->setChecked(true);
-    Form1 *window = show.start(QStringLiteral("0.25"));
-    const HelpWatch watch(window);
-    std::mt19937 random(11);
-    std::uniform_int_distribution<int> pause(50, 700);
-    Presses taken;
-    for (int i = 0; i < 100; ++i)
-        pressOnce(window, watch, pause(random), taken);
-    const std::vector<double> &inLoad = taken.inLoad;
-    std::fprintf(
-        stderr, "%zu presses in a load, %zu otherwise, %d lost\n", inLoad.size(), taken.otherwise.size(), taken.lost);
-    bench::printBoundRow(label + QStringLiteral(": presses lost of 100"), taken.lost, "", 0);
-    bench::printBoundRow(label + QStringLiteral(": in a load, red to the tick's picture, max"),
-        inLoad.empty() ? 0 : *std::max_element(inLoad.begin(), inLoad.end()),
-        "ms",
-        17);
-    bench::printBoundRow(label + QStringLiteral(": otherwise, press to red, 95th pct"),
-        bench::percentile(taken.otherwise, 0.95),
-        "ms",
-        20);
-    return 0;
-}
-
-// --- Escape right after the Start click ---------------------------------------------------------------------
-
-// Delivers Escape as the window system would: under X a real key press (xdotool) to whatever window has the focus;
-// offscreen to Qt's focus window, if any.
-class EscapeProbe : public QObject
-{
-public:
-    static constexpr QEvent::Type kind = QEvent::Type(QEvent::User + 2);
-    explicit EscapeProbe(bool pressedByX)
-        : byX(pressedByX)
-    {
-    }
-    bool delivered = false;
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() != kind)
-            return QObject::event(event);
-        QWindow *target = byX ? nullptr : QGuiApplication::focusWindow();
-        if (target) { // its widget window hands it to the focus widget
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
-            QCoreApplication::sendEvent(target, &escape);
-        }
-        delivered = true;
-        return true;
-    }
-
-private:
-    bool byX;
-};
-
-int escapeAfterStart(const QString &folder, const QString &label)
-{
-    Show show(folder);
-    const bool x11 = QGuiApplication::platformName() == u"xcb";
-    constexpr int tries = 20;
-    int ended = 0;
-    for (int i = 0; i < tries; ++i) {
-        const int after = i * 300 / (tries - 1); // 0 to 300 ms after the click
-        show.choose(QStringLiteral("0.25"));
-        QCoreApplication::processEvents(); // what the choice set off, before the click
-        EscapeProbe probe(x11);
-        std::thread presser([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(after));
-            if (x11 && std::system("xdotool key Escape") != 0)
-                std::fprintf(stderr, "xdotool failed\n");
-            QCoreApplication::postEvent(&probe, new QEvent(EscapeProbe::kind)); // under X it only wakes the loop
-        });
-        show.click(true);
-        runEventsUntil([&] {
-            return probe.delivered;
-        });
-        presser.join();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 200); // the key's way through the X server
-        Form1 *window = show.control.showWindow();
-        const bool stopped = (!window || window->isUnloaded()) && show.control.isVisible();
-        std::fprintf(stderr, "Escape %d ms after the click: %s\n", after, stopped ? "stopped" : "ran on");
-        ended += stopped;
-        if (window && !window->isUnloaded())
-            window->Form_DblClick();
-        show.control.show();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-    }
-    bench::printBoundRow(
-        label + QStringLiteral(": Escape 0-300 ms after Start, shows run on of 20"), tries - ended, "", 0);
-    return 0;
-}
 
 int main(int argc, char *argv[])
 {

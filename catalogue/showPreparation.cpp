@@ -102,6 +102,29 @@ QCollator pathCollator()
     return collator;
 }
 
+std::int32_t positionBeforeOrdering(
+    const pictureList::PictureArray &theArray, std::int32_t arrSize, std::int32_t position)
+{
+    if (position < 0 || position >= arrSize)
+        return -1;
+    const QCollator collator = pathCollator();
+    std::vector<QCollatorSortKey> keys;
+    std::vector<std::int32_t> order;
+    keys.reserve(std::size_t(arrSize));
+    for (std::int32_t k = 0; k < arrSize; ++k) {
+        keys.push_back(collator.sortKey(theArray[k]));
+        order.push_back(k);
+    }
+    // Equal paths by their place in the list, as the sort's first pass takes them.
+    const auto before = [&](std::int32_t a, std::int32_t b) {
+        const int compared = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
+        return compared < 0 || (compared == 0 && a < b);
+    };
+    const auto nth = order.begin() + position;
+    std::nth_element(order.begin(), nth, order.end(), before);
+    return *nth;
+}
+
 Outcome orderPictures(platform::Services &services,
     PreparationProgress &progress,
     pictureList::PictureArray &theArray,

@@ -75,6 +75,12 @@ bool selectionSort(
     return true;
 }
 
+/// The position in the unordered list of the entry that the ordering puts at position: known before the sort, so
+/// that its picture can be decoded meanwhile. Exact for position 0 (the sort's first pass takes the first of the
+/// smallest); for a later one exact while no two paths compare equal. -1 when position is outside the list.
+[[nodiscard]] std::int32_t positionBeforeOrdering(
+    const pictureList::PictureArray &theArray, std::int32_t arrSize, std::int32_t position);
+
 /// Orders positions 0 to arrSize - 1 of the list by path under "Sorting Pictures...", yielding after every
 /// comparison; the bar shows the passes done. Returns Cancelled, with the list partly ordered, when the cancel flag
 /// is seen after a comparison; Ready otherwise (also for fewer than two entries, which need no comparison).

@@ -19,6 +19,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+
+#include <utility>
 
 void frmMain::cmdBegin_Click()
 {
@@ -37,7 +40,20 @@ void frmMain::cmdBegin_Click()
     hide();
     services.flags.cancelRequested = false;
 
-    discardShowWindows();
+    // A show still under way further up the stack is stopped now; the last show's idle windows go once this one is
+    // under way, as their tear-down is no step on its way to the screen.
+    QPointer<Form2> lastProgress;
+    QPointer<Form1> lastShow;
+    if (showForm && showForm->isBusy()) {
+        discardShowWindows();
+    } else {
+        lastProgress = std::exchange(progressForm, nullptr);
+        lastShow = std::exchange(showForm, nullptr);
+    }
+    const auto discardLast = qScopeGuard([&] {
+        delete lastShow.get();
+        delete lastProgress.get();
+    });
     // Kept in locals: a handler run inside the load's yields may launch again and replace the members.
     auto *progress = new Form2(services);
     progressForm = progress;

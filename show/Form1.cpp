@@ -18,11 +18,13 @@
 #include "platform/settings/leadingNumber.h"
 #include "show/pictures/PictureBox.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -156,6 +158,7 @@ void Form1::Form_Load()
     Timer1->stop();
     picIndex = -1;
     lastRandomIndex = -1;
+    reseeded = false;
     beginHandOver();
     QString rootFolder = choices.folder();
     modFileNames::setTrailingBackslash(rootFolder, QStringLiteral("\\"));
@@ -167,6 +170,10 @@ void Form1::Form_Load()
     if (listed.outcome == showPreparation::Outcome::Cancelled) {
         backToControlWindow();
         return;
+    }
+    if (listed.outcome == showPreparation::Outcome::Ready) {
+        decodeFirstAhead();
+        prepareWindow();
     }
     arraySelectSortPic(pictures, picCount);
     if (!unloaded) // a cancel of the sort stopped the show
@@ -203,7 +210,8 @@ void Form1::arraySelectSortPic(pictureList::PictureArray &theArray, const std::i
 // go to; the hand-over takes it for the new show.
 void Form1::startShow()
 {
-    services.random.reseedFromClock();
+    if (!std::exchange(reseeded, false))
+        services.random.reseedFromClock();
     Timer1_Timer();
     if (unloaded)
         return;
@@ -225,6 +233,44 @@ void Form1::startShow()
     pointerIdle->start();
     progress->finish();
     endHandOver();
+}
+
+// The native window made while the first picture decodes, hidden and already full screen, and its backing store
+// filled once, so that showing it with that picture only maps it and paints the picture.
+void Form1::prepareWindow()
+{
+    setWindowState(Qt::WindowFullScreen);
+    create();
+    QBackingStore *store = backingStore();
+    if (!store)
+        return;
+    const QRect all(QPoint(), size());
+    store->resize(all.size());
+    store->beginPaint(all);
+    if (QPaintDevice *device = store->paintDevice()) {
+        QPainter painter(device);
+        render(&painter); // the labels' fonts are loaded now too
+    }
+    store->endPaint();
+}
+
+// The first picture decodes while the list is ordered: the ordering decides which one it is. In random order the
+// generator is reseeded and the first pick drawn now, once, as the first tick would draw it; that tick takes it.
+void Form1::decodeFirstAhead()
+{
+    std::int32_t position = 0;
+    if (services.flags.randomOrder) {
+        services.random.reseedFromClock();
+        reseeded = true;
+        picksAhead.offer({picIndex, lastRandomIndex}, 1, pickRule(), [&](pictureOrder::Pick pick) {
+            position = pick.index;
+            return true;
+        });
+    }
+    const std::int32_t listed = showPreparation::positionBeforeOrdering(pictures, picCount, position);
+    const QByteArray hostPath = listed < 0 ? QByteArray() : hostPathAt(listed);
+    if (!hostPath.isEmpty())
+        supply.prepare(hostPath, decodeSize());
 }
 
 void Form1::beginHandOver()

@@ -116,6 +116,9 @@ private:
     void chooseNext();
     [[nodiscard]] pictureOrder::Rule pickRule();
     void readAhead();
+    void decodeFirstAhead();
+    void prepareWindow();
+    [[nodiscard]] pictures::TargetSize decodeSize() const;
     [[nodiscard]] QByteArray hostPathAt(std::int32_t position) const;
     void present();
     void showNextFrame();
@@ -125,6 +128,7 @@ private:
     void backToControlWindow();
     void startShow();
     void writeCaptions(const QString &entry);
+    void describePicture();
     void setHelpText(bool running);
 
     void leaveHandler();
@@ -142,6 +146,10 @@ private:
     QTimer *pointerIdle;
     QPointF lastPointerPlace{-1, -1};
     bool readAheadDue = false;
+    /// The captions changed: the accessible description follows once the picture is painted.
+    bool descriptionDue = false;
+    /// The random generator was reseeded for this show's first draw, made early for its decode.
+    bool reseeded = false;
     bool unloaded = false;
     int handlersRunning = 0;
     bool retired = false;

@@ -174,17 +174,22 @@ pictureOrder::Rule Form1::pickRule()
 // screen; the positions are drawn ahead by the ticks' own rule, so the show's order stays the one they give.
 void Form1::readAhead()
 {
-    const pictures::TargetSize decodeSize = modPictures::decodeSizeFor(modPictures::deviceScreen(services.screen,
-        platform::toInteger32(services.screen.widthTwips()),
-        platform::toInteger32(services.screen.heightTwips()),
-        devicePixelRatioF()));
+    const pictures::TargetSize targetFor = decodeSize();
     picksAhead.offer({picIndex, lastRandomIndex}, picCount, pickRule(), [&](pictureOrder::Pick pick) {
         const QByteArray hostPath = hostPathAt(pick.index);
         if (hostPath.isEmpty() || supply.knownToFail(hostPath))
             return false;
-        supply.prepare(hostPath, decodeSize);
+        supply.prepare(hostPath, targetFor);
         return true;
     });
+}
+
+pictures::TargetSize Form1::decodeSize() const
+{
+    return modPictures::decodeSizeFor(modPictures::deviceScreen(services.screen,
+        platform::toInteger32(services.screen.widthTwips()),
+        platform::toInteger32(services.screen.heightTwips()),
+        devicePixelRatioF()));
 }
 
 QByteArray Form1::hostPathAt(std::int32_t position) const
@@ -240,8 +245,26 @@ bool Form1::isPreparedAhead() const
     return supply.isPrepared();
 }
 
+// For a screen reader; written once the picture is painted, as it is no part of what the tick puts on the screen.
+void Form1::describePicture()
+{
+    setAccessibleDescription(QStringLiteral("%1, picture %2 of %3")
+                                 .arg(lblFileName->text().section(u'\n', -1))
+                                 .arg(picIndex + 1)
+                                 .arg(picCount));
+}
+
 void Form1::paintEvent(QPaintEvent *)
 {
+    if (std::exchange(descriptionDue, false)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!unloaded)
+                    describePicture();
+            },
+            Qt::QueuedConnection);
+    }
     if (std::exchange(readAheadDue, false)) {
         QTimer::singleShot(0, this, [this] {
             // Inside a tick's yield, that tick reads ahead itself once its picture is painted.
@@ -269,8 +292,5 @@ void Form1::writeCaptions(const QString &entry)
     lblFileName->setText(platform::oneLineName(modFileNames::getFolderPath(path)) + QStringLiteral("\r\n")
         + platform::oneLineName(modFileNames::getFileName(entry)));
     lblNo->setText(u'#' + QString::number(picIndex + 1));
-    setAccessibleDescription(QStringLiteral("%1, picture %2 of %3")
-                                 .arg(lblFileName->text().section(u'\n', -1))
-                                 .arg(picIndex + 1)
-                                 .arg(picCount));
+    descriptionDue = true;
 }

@@ -1514,7 +1514,7 @@ void tst_controlWindow::accessibleDescriptionsFollowTheFolderAndThePicture()
         return QStringLiteral("%1, picture %2 of 3").arg(shown).arg(show->picIndex + 1);
     };
     QCOMPARE(QAccessible::queryAccessibleInterface(show)->role(), QAccessible::Window);
-    QCOMPARE(QAccessible::queryAccessibleInterface(show)->text(QAccessible::Description), described());
+    QTRY_COMPARE(QAccessible::queryAccessibleInterface(show)->text(QAccessible::Description), described());
     QVERIFY(described().contains(QStringLiteral("picture 1 of 3")));
     show->Timer1_Timer();
     QTRY_COMPARE(show->picIndex, 1);

@@ -75,6 +75,8 @@ private slots:
     void nextAtRandom();
     void sortOrder_data();
     void sortOrder();
+    void positionKnownBeforeTheSort_data();
+    void positionKnownBeforeTheSort();
     void sortOfFewEntriesComparesNothing_data();
     void sortOfFewEntriesComparesNothing();
     void cancelDuringSortReturnsToControlWindow();
@@ -147,6 +149,49 @@ void tst_ordering::sortOrder_data()
             << locale << QStringList{"C:\\e.jpg", "C:\\D.jpg", "C:\\c.jpg", "C:\\B.jpg", "C:\\a.jpg"}
             << QStringList{"C:\\a.jpg", "C:\\B.jpg", "C:\\c.jpg", "C:\\D.jpg", "C:\\e.jpg"};
     }
+}
+
+void tst_ordering::positionKnownBeforeTheSort_data()
+{
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<int>("exactUpTo");
+
+    QTest::newRow("one") << QStringList{R"(C:\P\a.jpg)"} << 1;
+    QTest::newRow("reversed") << QStringList{R"(C:\e.jpg)", R"(C:\D.jpg)", R"(C:\c.jpg)", R"(C:\B.jpg)", R"(C:\a.jpg)"}
+                              << 5;
+    QTest::newRow("folders and case")
+        << QStringList{R"(D:\a.jpg)", R"(C:\Q\a.jpg)", R"(C:\P\B.jpg)", R"(C:\P\a.jpg)", R"(C:\P\c.gif)"} << 5;
+    // Names equal but for their case: the sort's first pass takes the first of them; later positions may differ.
+    QTest::newRow("equal but for case, smallest")
+        << QStringList{R"(C:\P\b.jpg)", R"(C:\P\A.jpg)", R"(C:\P\a.jpg)"} << 1;
+    QTest::newRow("equal but for case, not the smallest")
+        << QStringList{R"(C:\P\B.jpg)", R"(C:\P\a.jpg)", R"(C:\P\b.jpg)"} << 1;
+}
+
+// The entry the sort will put at a position, told before the sort: so that the show's first picture can be
+// decoded meanwhile.
+void tst_ordering::positionKnownBeforeTheSort()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(int, exactUpTo);
+
+    TestServices t;
+    StandInProgress progress;
+    pictureList::PictureArray pictures;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        pictures[i] = paths[i];
+    const auto count = std::int32_t(paths.size());
+    QStringList predicted;
+    for (std::int32_t position = 0; position < exactUpTo; ++position)
+        predicted << pictures[showPreparation::positionBeforeOrdering(pictures, count, position)];
+    QCOMPARE(showPreparation::positionBeforeOrdering(pictures, count, count), -1);
+    QCOMPARE(showPreparation::positionBeforeOrdering(pictures, count, -1), -1);
+
+    QCOMPARE(showPreparation::orderPictures(t.services, progress, pictures, count), showPreparation::Outcome::Ready);
+    QStringList sorted;
+    for (std::int32_t position = 0; position < exactUpTo; ++position)
+        sorted << pictures[position];
+    QCOMPARE(predicted, sorted);
 }
 
 void tst_ordering::sortOrder()

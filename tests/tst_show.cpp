@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -96,6 +97,13 @@ private slots:
     void unloadablePictureSkipped();
     void unloadablePictureSkippedAtRandom();
     void noPictureLoads();
+
+    // The first picture, decoded while the list is ordered
+    void firstPictureDecodedDuringTheSort_data();
+    void firstPictureDecodedDuringTheSort();
+    void firstPictureChangedBeforeTheShow_data();
+    void firstPictureChangedBeforeTheShow();
+    void lastShowWindowsGoOnceTheNextIsUnderWay();
 };
 
 void tst_show::listOrderRunsRoundAndCentres()
@@ -850,6 +858,156 @@ void tst_show::noPictureLoads()
     show->Timer1_Timer();
     QCOMPARE(show->lblNo->text(), QStringLiteral("#2"));
     QVERIFY(show->Image1->isShown());
+}
+
+namespace
+{
+
+const QString sorting = QStringLiteral("Please Wait\r\nSorting Pictures...");
+
+bool sortingNow(ShowFixture &f)
+{
+    return f.w.progressWindow() && f.w.progressWindow()->Label1->text() == sorting && f.w.showWindow();
+}
+
+// Three pictures written out of order; b.gif's folder sorts before c.jpg and after a.jpg.
+void writeUnordered(ShowFixture &f)
+{
+    f.t.makeFolder(QStringLiteral("C:\\pics"));
+    QVERIFY(f.addPicture(QStringLiteral("C:\\pics\\c.jpg"), QSize(30, 30)));
+    QVERIFY(f.addPicture(QStringLiteral("C:\\pics\\a.jpg"), QSize(10, 10)));
+    QVERIFY(f.addPicture(QStringLiteral("C:\\pics\\B.gif"), QSize(20, 20)));
+}
+
+} // namespace
+
+void tst_show::firstPictureDecodedDuringTheSort_data()
+{
+    QTest::addColumn<bool>("random");
+    QTest::addColumn<QList<float>>("draws");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("number");
+
+    QTest::newRow("list order: the first after the sort") << false << QList<float>{} << u"a.jpg"_qs << u"#1"_qs;
+    QTest::newRow("random order: the first pick") << true << QList<float>{0.9f, 0.1f} << u"c.jpg"_qs << u"#3"_qs;
+    QTest::newRow("random order: position 0") << true << QList<float>{0.2f, 0.5f} << u"a.jpg"_qs << u"#1"_qs;
+}
+
+// The first picture is being decoded while the list is still ordered, and the show starts with it: the draws the
+// show makes stay the ones it made when the first pick came after the sort.
+void tst_show::firstPictureDecodedDuringTheSort()
+{
+    QFETCH(bool, random);
+    QFETCH(QList<float>, draws);
+    QFETCH(QString, first);
+    QFETCH(QString, number);
+
+    ShowFixture f;
+    writeUnordered(f);
+    f.t.random.values = draws;
+    QByteArray prepared;
+    const OnceWhen seen(
+        [&] {
+            return sortingNow(f);
+        },
+        [&] {
+            prepared = f.w.showWindow()->preparedPath();
+        });
+    Form1 *show = f.launch(QStringLiteral("C:\\pics"), longDelay, random);
+    QVERIFY(seen.done);
+    QCOMPARE(QString::fromLocal8Bit(prepared), f.t.host(QStringLiteral("C:\\pics\\") + first));
+    QCOMPARE(show->lblNo->text(), number);
+    QCOMPARE(show->lblFileName->text(), QStringLiteral("C:\\pics\r\n") + first);
+    QCOMPARE(f.t.random.reseeds, 1);
+    if (random)
+        QCOMPARE(f.t.random.values, draws.mid(1)); // one draw for the first pick, no more
+}
+
+void tst_show::firstPictureChangedBeforeTheShow_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("stopped");
+
+    QTest::newRow("another picture") << u"picture"_qs << u"#1"_qs << QSize(16, 12) << false;
+    QTest::newRow("spoilt") << u"text"_qs << u"#2"_qs << QSize(20, 20) << false;
+    QTest::newRow("deleted") << u"deleted"_qs << u"#2"_qs << QSize(20, 20) << false;
+    QTest::newRow("show cancelled") << u"cancel"_qs << QString() << QSize() << true;
+}
+
+// Whatever becomes of the first picture's file while its early decode runs, the show sees it as a tick that read
+// the file then would: a new picture shown, a spoilt or deleted one skipped without a message, a cancel honoured.
+void tst_show::firstPictureChangedBeforeTheShow()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, number);
+    QFETCH(QSize, size);
+    QFETCH(bool, stopped);
+
+    ShowFixture f;
+    writeUnordered(f);
+    const QString firstHost = f.t.host(QStringLiteral("C:\\pics\\a.jpg"));
+    const OnceWhen changed(
+        [&] {
+            return sortingNow(f) && !f.w.showWindow()->preparedPath().isEmpty();
+        },
+        [&] {
+            if (change == u"picture")
+                QVERIFY(f.addPicture(QStringLiteral("C:\\pics\\a.jpg"), QSize(16, 12)));
+            else if (change == u"cancel")
+                f.w.progressWindow()->Command1->click();
+            else
+                QVERIFY(makeUnloadable(change, firstHost));
+        });
+    Form1 *show = f.launch(QStringLiteral("C:\\pics"));
+    QVERIFY(changed.done);
+    QCOMPARE(show->isUnloaded(), stopped);
+    QCOMPARE(f.w.isVisible(), stopped);
+    QVERIFY(!f.w.progressWindow() || !f.w.progressWindow()->isVisible());
+    QVERIFY(f.t.messageBoxes.messages.isEmpty());
+    if (stopped) {
+        QVERIFY(show->preparedPath().isEmpty());
+        QVERIFY(!show->isPreparedAhead());
+        return;
+    }
+    QCOMPARE(show->lblNo->text(), number);
+    QCOMPARE(show->Image1->size(), size);
+    QVERIFY(show->Image1->isShown());
+    QVERIFY(show->Timer1->isActive());
+}
+
+// The last show's windows are torn down once the next show is on the screen, not on its way there; they take no
+// part in it meanwhile, and their going leaves the new show's screen-saver hold alone.
+void tst_show::lastShowWindowsGoOnceTheNextIsUnderWay()
+{
+    ShowFixture f;
+    writeUnordered(f);
+    Form1 *first = f.launch(QStringLiteral("C:\\pics"));
+    QTest::keyClick(first, Qt::Key_Escape);
+    QVERIFY(f.w.isVisible());
+    const QPointer<Form1> firstAlive(first);
+    const QPointer<Form2> firstProgress(f.w.progressWindow());
+    QVERIFY(firstProgress);
+
+    bool keptMeanwhile = false;
+    const OnceWhen during(
+        [&] {
+            return sortingNow(f) && f.w.showWindow() != first;
+        },
+        [&] {
+            keptMeanwhile = firstAlive && firstAlive->isUnloaded() && !firstAlive->isVisible() && firstProgress
+                && !firstProgress->isVisible();
+        });
+    Form1 *second = f.launch(QStringLiteral("C:\\pics"));
+    QVERIFY(during.done);
+    QVERIFY(keptMeanwhile);
+    QVERIFY(!firstAlive);
+    QVERIFY(!firstProgress);
+    QCOMPARE(f.w.showWindow(), second);
+    QVERIFY(second->isVisible());
+    QVERIFY(second->Timer1->isActive());
+    QVERIFY(f.t.screenSaver.held);
 }
 
 void tst_show::stopAndRestartInsideTheTick_data()
