@@ -43,7 +43,9 @@ XDG_RUNTIME_DIR=$runtime "$program" 2>"$work/spelled1.log" &
 spelled=($!)
 XDG_RUNTIME_DIR=$runtime/ "$program" 2>"$work/spelled2.log" &
 spelled+=($!)
-env -u XDG_RUNTIME_DIR "$program" 2>"$work/spelled3.log" &
+# Without a runtime folder the toolkit makes one in the temporary folder: the test's own, so nothing is left behind.
+mkdir -p "$work/tmp"
+env -u XDG_RUNTIME_DIR TMPDIR="$work/tmp" "$program" 2>"$work/spelled3.log" &
 spelled+=($!)
 pids+=("${spelled[@]}")
 oneControlWindow() {
