@@ -102,6 +102,45 @@ private:
     int next = 0; ///< the next screen row to give
 };
 
+// Decodes the frame's image data into the compositor, row by row; where it ends goes to frameEnd when the data
+// is whole.
+bool decodeFrameRows(ByteStream &in, const Frame &frame, Compositor &compositor, qint64 *frameEnd)
+{
+    const QRect visible = compositor.visibleArea();
+    const int minimumSize = in.get();
+    SubBlocks data(in);
+    // Rows of the frame's width; an interlaced frame keeps the rows that can show until the last pass.
+    const int frameWidth = frame.area.width();
+    const int keptRows = qMax(1, frame.interlaced ? visible.bottom() + 1 - frame.area.top() : 1);
+    // calloc: a large block comes as fresh zero pages, so rows the data never reach cost no memory.
+    const std::unique_ptr<uchar, decltype(&std::free)> kept(
+        static_cast<uchar *>(std::calloc(size_t(frameWidth) * size_t(keptRows), 1)), &std::free);
+    uchar *rows = kept.get();
+    if (!rows)
+        return false;
+    qint64 decoded = 0;
+    const qint64 total = qint64(frameWidth) * frame.area.height();
+    const bool read = decodeLzw(data, minimumSize, [&](int index) {
+        if (decoded >= total)
+            return;
+        const int row = int(decoded / frameWidth);
+        const int y = frame.interlaced ? interlacedRow(row, frame.area.height()) : 0;
+        if (y < keptRows)
+            rows[size_t(y) * size_t(frameWidth) + size_t(decoded % frameWidth)] = uchar(index);
+        if (++decoded % frameWidth == 0 && !frame.interlaced)
+            compositor.frameRow(row, rows);
+    });
+    if (!read)
+        return false;
+    data.skipRest();
+    if (frameEnd && !data.truncated())
+        *frameEnd = in.position();
+    if (frame.interlaced)
+        for (int y = 0; y < keptRows; ++y)
+            compositor.frameRow(y, rows + size_t(y) * size_t(frameWidth));
+    return true;
+}
+
 } // namespace
 
 QImage decodeGifToSize(QIODevice &device, QSize target, qint64 *frameEnd)
@@ -135,38 +174,8 @@ QImage decodeGifToSize(QIODevice &device, QSize target, qint64 *frameEnd)
         std::copy_n(global.bgr + 3 * size_t(backgroundIndex), 3, background);
     RowShrinker shrinker(screen, target);
     Compositor compositor(screen, *frame, local, background, shrinker);
-    const QRect visible = compositor.visibleArea();
-    const int minimumSize = in.get();
-    SubBlocks data(in);
-    // Rows of the frame's width; an interlaced frame keeps the rows that can show until the last pass.
-    const int frameWidth = frame->area.width();
-    const int keptRows = qMax(1, frame->interlaced ? visible.bottom() + 1 - frame->area.top() : 1);
-    // calloc: a large block comes as fresh zero pages, so rows the data never reach cost no memory.
-    const std::unique_ptr<uchar, decltype(&std::free)> kept(
-        static_cast<uchar *>(std::calloc(size_t(frameWidth) * size_t(keptRows), 1)), &std::free);
-    uchar *rows = kept.get();
-    if (!rows)
+    if (!decodeFrameRows(in, *frame, compositor, frameEnd))
         return {};
-    qint64 decoded = 0;
-    const qint64 total = qint64(frameWidth) * frame->area.height();
-    const bool read = decodeLzw(data, minimumSize, [&](int index) {
-        if (decoded >= total)
-            return;
-        const int row = int(decoded / frameWidth);
-        const int y = frame->interlaced ? interlacedRow(row, frame->area.height()) : 0;
-        if (y < keptRows)
-            rows[size_t(y) * size_t(frameWidth) + size_t(decoded % frameWidth)] = uchar(index);
-        if (++decoded % frameWidth == 0 && !frame->interlaced)
-            compositor.frameRow(row, rows);
-    });
-    if (!read)
-        return {};
-    data.skipRest();
-    if (frameEnd && !data.truncated())
-        *frameEnd = in.position();
-    if (frame->interlaced)
-        for (int y = 0; y < keptRows; ++y)
-            compositor.frameRow(y, rows + size_t(y) * size_t(frameWidth));
     compositor.backgroundUpTo(screen.height());
     return shrinker.takeImage();
 }

@@ -285,7 +285,7 @@ bool JpegToSize::Decoder::start(int scaleNumerator)
     if (setjmp(error.jump))
         return false;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR; // three bytes: a quarter less to hand over than with a fourth
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR; // three bytes: a quarter less to hand over
     info.scale_num = unsigned(scaleNumerator);
     info.scale_denom = 8;
     jpeg_start_decompress(&info);
@@ -336,8 +336,7 @@ QImage JpegToSize::Decoder::decodeTo(QSize target, QByteArrayView displayProfile
     const qint64 megabytes = (qint64(target.width()) * target.height() * 4) >> 20;
     if (QImageReader::allocationLimit() > 0 && megabytes > QImageReader::allocationLimit())
         return {};
-    // CMYK's colours are converted row by row, before the rows are filtered; colour and grey once at the shown size,
-    // where a few pixels stand for many.
+    // CMYK is converted row by row before the filter; colour and grey at the shown size, where few pixels are many.
     const PixelLayout pixels = layout();
     const bool cmyk = pixels == PixelLayout::Cmyk || pixels == PixelLayout::InvertedCmyk;
     // The shown image holds grey as colour: an untagged grey picture goes to the display as sRGB colour does.
@@ -402,8 +401,7 @@ QImage JpegToSize::decode(QSize target, QByteArrayView displayProfile)
 
 int jpegScaleNumerator(QSize stored, QSize target)
 {
-    // The largest reduction that keeps both directions at least twice the target, in the library's eighths: the
-    // library's own reduction is a coarse one, and the filter needs the detail it would lose to shrink well.
+    // The largest reduction (in eighths) keeping both directions at twice the target: the filter needs that detail.
     const double reduction = qMin(double(stored.width()) / target.width(), double(stored.height()) / target.height());
     return qBound(1, qCeil(16 / reduction), 8);
 }
