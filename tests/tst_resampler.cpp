@@ -22,9 +22,10 @@ QImage resampled(QSize source, QSize target, const Pixel &pixel, int bands = 0)
     for (int y = 0; y < source.height(); ++y) {
         for (int x = 0; x < source.width(); ++x) {
             const QRgb c = pixel(x, y);
-            row[3 * x] = char(qBlue(c));
-            row[3 * x + 1] = char(qGreen(c));
-            row[3 * x + 2] = char(qRed(c));
+            const qsizetype at = qsizetype(3) * x;
+            row[at] = char(qBlue(c));
+            row[at + 1] = char(qGreen(c));
+            row[at + 2] = char(qRed(c));
         }
         shrinker.addRow(reinterpret_cast<const uchar *>(row.constData()));
     }

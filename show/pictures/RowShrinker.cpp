@@ -74,7 +74,7 @@ public:
         Light *out = ring.data() + size_t(rowsIn % ringRows) * size_t(width);
         const size_t stride = size_t(columns->stride);
         for (int x = 0; x < width; ++x) {
-            const size_t column = size_t(firstColumn + x);
+            const size_t column = size_t(firstColumn) + size_t(x);
             const float *weight = columns->weights.data() + column * stride;
             const Light *from = linear.data() + (columns->first[column] - sourceBegin);
             Light sum = {};
@@ -104,7 +104,7 @@ private:
         // The filter's lobes may overshoot past black or white at hard edges: clamped.
         const uchar *level = levelOfLinear();
         const auto toLevel = [level](float light) {
-            return int(level[int(qBound(0.0f, light, 65535.0f) + 0.5f)]);
+            return int(level[qRound(qBound(0.0f, light, 65535.0f))]);
         };
         auto *line = reinterpret_cast<QRgb *>(pixels + size_t(y) * bytesPerLine) + firstColumn;
         for (int x = 0; x < width; ++x) {
@@ -174,7 +174,7 @@ public:
     }
 
 private:
-    static constexpr size_t batchBytes = 256 * 1024;
+    static constexpr size_t batchBytes = size_t(256) * 1024;
     static constexpr int mostBatches = 4;
 
     struct Batch {

@@ -33,9 +33,9 @@ struct Palette {
 class RowShrinker
 {
 public:
-    /// bands: how many strips of target columns are filtered side by side on worker threads; 0 chooses by the
+    /// bandCount: how many strips of target columns are filtered side by side on worker threads; 0 chooses by the
     /// picture's size (one, on the caller's thread, for a small picture).
-    RowShrinker(QSize source, QSize target, int bands = 0);
+    RowShrinker(QSize sourceSize, QSize target, int bandCount = 0);
     ~RowShrinker();
     RowShrinker(const RowShrinker &) = delete;
     RowShrinker &operator=(const RowShrinker &) = delete;
