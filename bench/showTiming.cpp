@@ -7,7 +7,9 @@
 #include "control/FolderList.h"
 #include "control/frmMain.h"
 #include "show/Form1.h"
+#include "show/pictures/PictureBox.h"
 #include "show/pictures/PictureLoader.h"
+#include "show/pictures/jpegToSize.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -207,6 +209,7 @@ int tickToScreen(const QString &folder, const QString &label)
     std::vector<double> repaints;
     std::vector<double> afresh;
     std::vector<double> djpeg;
+    std::vector<double> djpegThreeEighths;
     // A tick and a repaint take a few milliseconds: more of them than of the slower rows keep the medians steady.
     for (int i = 0; i < 3 * bench::repetitions(); ++i) {
         // The repaint and the tick each come right after a picture was decoded in the background, as in a show:
@@ -224,7 +227,16 @@ int tickToScreen(const QString &folder, const QString &label)
         window->Timer1_Timer();
         window->repaint();
         afresh.push_back(bench::nowMs() - start);
-        djpeg.push_back(bench::runMs({"djpeg", "-scale", "3/8", "-outfile", "/dev/null", QFile::decodeName(next)}));
+        // djpeg at the scale the program's own decode took, so the two do the same work; and at 3/8, the scale
+        // the program took before it kept twice the shown size for its filter.
+        const QSize stored = QImageReader(QFile::decodeName(next)).size();
+        const QString scale =
+            QString::number(pictures::jpegScaleNumerator(stored, window->Image1->shownImage().size())) + u"/8"_qs;
+        const auto djpegAt = [&next](const QString &at) {
+            return bench::runMs({"djpeg", "-scale", at, "-outfile", "/dev/null", QFile::decodeName(next)});
+        };
+        djpeg.push_back(djpegAt(scale));
+        djpegThreeEighths.push_back(djpegAt(QStringLiteral("3/8")));
 
         prepared();
         start = bench::nowMs();
@@ -247,11 +259,16 @@ int tickToScreen(const QString &folder, const QString &label)
         allowance,
         beyond <= allowance ? "pass" : "FAIL");
     std::fflush(stdout);
-    bench::printRow(label + QStringLiteral(": file changed, against djpeg 3/8"),
+    bench::printRow(label + QStringLiteral(": file changed, against djpeg at the program's scale"),
         bench::median(afresh),
         bench::median(djpeg),
         "ms",
         1.15);
+    std::printf("%s\t%.1f ms\t%.1f ms\t%.2f\t-\tinfo\n",
+        qPrintable(label + QStringLiteral(": file changed, against djpeg 3/8")),
+        bench::median(afresh),
+        bench::median(djpegThreeEighths),
+        bench::median(afresh) / bench::median(djpegThreeEighths));
     return 0;
 }
 
