@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
-#include <malloc.h>
 #include <mutex>
 #include <pthread.h>
 
@@ -210,9 +209,6 @@ void PictureLoader::startJob(TargetSize targetFor)
         } catch (...) {
             picture = refusedPicture(hostPath);
         }
-        // The decode's buffers are free now, but glibc keeps their pages for later: they go back to the system
-        // here, on the worker, rather than stay with the show while its pictures are on screen.
-        malloc_trim(0);
         promise->addResult(std::move(picture));
         {
             // Marked before the future reports, so a loader that hears of it never counts it as a straggler.

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,14 +198,15 @@ DecodedPicture decodePictureForDisplay(
         picture.animation = file.animation();
     } catch (const RuntimeError &error) {
         picture.image = QImage();
-        picture.animation.reset();
         picture.error =
             error.number() == ErrorNumber::FileNotFound ? ErrorNumber::FileNotFound : ErrorNumber::InvalidPicture;
     } catch (const std::exception &) { // an allocation that failed: a picture that cannot be shown
         picture.image = QImage();
-        picture.animation.reset();
         picture.error = ErrorNumber::InvalidPicture;
     }
+    // The decode's buffers are free now, but glibc keeps their pages for later: they go back to the system here,
+    // on the worker, rather than stay with the show while its pictures are on screen.
+    malloc_trim(0);
     return picture;
 }
 
