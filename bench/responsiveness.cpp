@@ -166,6 +166,13 @@ int main(int argc, char *argv[])
         {QStringLiteral("walk"), QStringLiteral("listing"), listedPhase, countedPhase, QStringLiteral("sort")}) {
         const std::vector<double> &waits = probe.waits[phase];
         std::fprintf(stderr, "%s: %zu events\n", qPrintable(phase), waits.size());
+        if (waits.empty()) {
+            // A phase shorter than the probes' spacing may hold no yield: its probes wait into the next phase
+            // and are counted there, where they are handled.
+            std::printf(
+                "responsiveness: %s, 95th pct\tno probe handled in it\t-\t-\t<= 20 ms\tinfo\n", qPrintable(phase));
+            continue;
+        }
         bench::printBoundRow(
             QStringLiteral("responsiveness: %1, 95th pct").arg(phase), bench::percentile(waits, 0.95), "ms", 20);
     }
