@@ -1,5 +1,6 @@
 // BMP and GIF pictures decoded row by row to their shown size: for each kind the same pixels as Qt's reader gives
 // (brought to size in linear light afterwards when shrunk), transparent pixels as on the show's black window.
+#include "show/pictures/RowShrinker.h"
 #include "show/pictures/pictureDecode.h"
 #include "support/linearShrink.h"
 #include "support/pictureFiles.h"
@@ -241,6 +242,7 @@ private slots:
         });
         QVERIFY(picture.ok());
         QCOMPARE(picture.natural, qt.size());
+        QCOMPARE(picture.image.format(), pictures::shownFormat);
         const QImage expected = linearShrink(onBlack(qt), shown);
         const int difference = largestDifference(picture.image, expected);
         qInfo("largest channel difference from Qt's reader: %d", difference);

@@ -1,6 +1,7 @@
 // Colour management: pictures that carry a profile are converted to sRGB, untagged ones are left as they are, and a
 // damaged profile is ignored.
 #include "pictureFiles.h"
+#include "show/pictures/RowShrinker.h"
 #include "show/pictures/colourTransform.h"
 #include "show/pictures/pictureDecode.h"
 
@@ -267,8 +268,8 @@ void tst_colourTransform::greysFollowTheProfilesCurve_data()
     QTest::addColumn<double>("gamma");
 
     QTest::newRow("Adobe RGB") << adobeRgb() << int(PixelLayout::Bgr) << 563.0 / 256;
-    QTest::newRow("ProPhoto, four bytes a pixel") << proPhoto() << int(PixelLayout::Bgrx) << 1.8;
-    QTest::newRow("ProPhoto, a long copyright") << largeProPhoto() << int(PixelLayout::Bgrx) << 1.8;
+    QTest::newRow("ProPhoto, red first") << proPhoto() << int(PixelLayout::Rgb) << 1.8;
+    QTest::newRow("ProPhoto, a long copyright") << largeProPhoto() << int(PixelLayout::Rgb) << 1.8;
     QTest::newRow("grey, gamma 1.8") << greyProfile(1.8) << int(PixelLayout::Grey) << 1.8;
     QTest::newRow("grey, gamma 1") << greyProfile(1.0) << int(PixelLayout::Grey) << 1.0;
 }
@@ -280,18 +281,16 @@ void tst_colourTransform::greysFollowTheProfilesCurve()
     QFETCH(double, gamma);
     const auto transform = ColourTransform::between(profile, PixelLayout(layout));
     QVERIFY(transform);
-    const int channels = layout == int(PixelLayout::Grey) ? 1 : layout == int(PixelLayout::Bgr) ? 3 : 4;
+    const int channels = layout == int(PixelLayout::Grey) ? 1 : 3;
     for (const int value : {0, 32, 64, 128, 200, 255}) {
-        QByteArray in(channels, char(value));
-        if (channels == 4)
-            in[3] = char(255);
-        uchar out[4] = {};
+        const QByteArray in(channels, char(value));
+        uchar out[4] = {0, 0, 0, 77}; // the byte after the pixel must stay
         transform->convert(reinterpret_cast<const uchar *>(in.constData()), out, 1);
         const int expected = srgbByte(std::pow(value / 255.0, gamma));
         for (int channel = 0; channel < 3; ++channel)
             QVERIFY2(std::abs(out[channel] - expected) <= 1,
                 qPrintable(QStringLiteral("%1 gave %2, not %3").arg(value).arg(out[channel]).arg(expected)));
-        QCOMPARE(out[3], uchar(255));
+        QCOMPARE(out[3], uchar(77));
     }
 }
 
@@ -300,7 +299,7 @@ void tst_colourTransform::untaggedAndUnusableProfilesConvertNothing_data()
     QTest::addColumn<QByteArray>("profile");
     QTest::addColumn<int>("layout");
 
-    QTest::newRow("untagged RGB") << QByteArray() << int(PixelLayout::Bgrx);
+    QTest::newRow("untagged RGB") << QByteArray() << int(PixelLayout::Rgb);
     QTest::newRow("untagged grey") << QByteArray() << int(PixelLayout::Grey);
     QTest::newRow("untagged CMYK") << QByteArray() << int(PixelLayout::InvertedCmyk);
     QTest::newRow("junk") << QByteArray(3000, 'x') << int(PixelLayout::Bgr);
@@ -319,17 +318,17 @@ void tst_colourTransform::untaggedAndUnusableProfilesConvertNothing()
 
 void tst_colourTransform::imageConvertedInPlace()
 {
-    QImage image(3, 2, QImage::Format_RGB32);
+    QImage image(3, 2, pictures::shownFormat);
     image.fill(qRgb(128, 128, 128));
     image.setPixel(0, 0, qRgb(255, 0, 0));
     const QImage shared = image; // a copy that must not change
-    ColourTransform::between(adobeRgb(), PixelLayout::Bgrx)->convertImage(image);
+    ColourTransform::between(adobeRgb(), PixelLayout::Rgb)->convertImage(image);
     QCOMPARE(shared.pixel(1, 1), qRgb(128, 128, 128));
     const int grey = srgbByte(std::pow(128 / 255.0, 563.0 / 256));
     QVERIFY(std::abs(qRed(image.pixel(1, 1)) - grey) <= 1);
     // Adobe RGB's red primary is sRGB's: its pure red stays pure red.
     QVERIFY(qRed(image.pixel(0, 0)) >= 254 && qGreen(image.pixel(0, 0)) <= 1 && qBlue(image.pixel(0, 0)) <= 1);
-    QCOMPARE(qAlpha(image.pixel(0, 0)), 255);
+    QCOMPARE(image.format(), pictures::shownFormat);
 }
 
 void tst_colourTransform::onePairOneTransform()
@@ -337,7 +336,7 @@ void tst_colourTransform::onePairOneTransform()
     const QByteArray profile = proPhoto();
     QCOMPARE(ColourTransform::between(profile, PixelLayout::Bgr), ColourTransform::between(profile, PixelLayout::Bgr));
     QVERIFY(
-        ColourTransform::between(profile, PixelLayout::Bgr) != ColourTransform::between(profile, PixelLayout::Bgrx));
+        ColourTransform::between(profile, PixelLayout::Bgr) != ColourTransform::between(profile, PixelLayout::Rgb));
 }
 
 // A flat JPEG (grey, colour or CMYK) with or without a profile, decoded as the show decodes it: the colour the
@@ -536,7 +535,7 @@ void tst_colourTransform::calibratedProfiles()
     const QByteArray profile = pictures::calibratedRgbProfile(primaries, gammas);
     QCOMPARE(!profile.isEmpty(), made);
     if (made) // a profile the transforms take
-        QVERIFY(ColourTransform::between(profile, PixelLayout::Bgrx));
+        QVERIFY(ColourTransform::between(profile, PixelLayout::Rgb));
 }
 
 QTEST_GUILESS_MAIN(tst_colourTransform)

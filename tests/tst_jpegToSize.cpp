@@ -128,7 +128,7 @@ QImage shrunk(const QList<QList<QRgb>> &rows, QSize target)
 
 QImage imageOf(const QList<QList<QRgb>> &rows)
 {
-    QImage image(int(rows.first().size()), int(rows.size()), QImage::Format_RGB32);
+    QImage image(int(rows.first().size()), int(rows.size()), pictures::shownFormat);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, rows[y][x]);
@@ -187,7 +187,7 @@ private slots:
 
         const QImage decoded = decodeFile(bytes, target);
         QCOMPARE(decoded.size(), target);
-        QCOMPARE(decoded.format(), QImage::Format_RGB32);
+        QCOMPARE(decoded.format(), pictures::shownFormat);
         const int difference = largestDifference(decoded, expected);
         qInfo("largest channel difference from the library's decode shrunk: %d", difference);
         QVERIFY(difference >= 0 && difference <= 2);
@@ -299,6 +299,7 @@ private slots:
         QVERIFY(picture.ok());
         QCOMPARE(picture.natural, natural);
         QCOMPARE(picture.image.size(), fitted);
+        QCOMPARE(picture.image.format(), pictures::shownFormat); // turning keeps the format
         const int difference = largestDifference(picture.image, expected);
         qInfo("largest channel difference from Qt's reader: %d", difference);
         QVERIFY(difference >= 0 && difference <= 2);

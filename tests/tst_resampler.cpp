@@ -34,7 +34,7 @@ QImage resampled(QSize source, QSize target, const Pixel &pixel, int bands = 0)
 
 QImage imageOf(QSize size, const Pixel &pixel)
 {
-    QImage image(size, QImage::Format_RGB32);
+    QImage image(size, pictures::shownFormat);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, pixel(x, y));

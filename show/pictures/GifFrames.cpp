@@ -31,7 +31,7 @@ GifFrames::GifFrames(std::unique_ptr<QIODevice> file,
     , repeatsLeft(outline.repeats ? (*outline.repeats == 0 ? -1 : *outline.repeats) : 0)
     , screen(screenSize)
     , target(targetSize)
-    , colours(ColourTransform::between(outline.iccProfile, PixelLayout::Bgrx, displayProfile))
+    , colours(ColourTransform::between(outline.iccProfile, PixelLayout::Rgb, displayProfile))
     , shownFor(frameDelay(outline.firstDelayHundredths))
 {
     if (!device || screen.isEmpty() || target.isEmpty() || !device->seek(0))
@@ -212,7 +212,7 @@ QImage GifFrames::render() const
     if (colours)
         colours->convertImage(image);
     if (image.size() != target)
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image = enlarged(image, target);
     return image;
 }
 

@@ -104,12 +104,14 @@ private:
         // The filter's lobes may overshoot past black or white at hard edges: clamped.
         const uchar *level = levelOfLinear();
         const auto toLevel = [level](float light) {
-            return int(level[qRound(qBound(0.0f, light, 65535.0f))]);
+            return level[qRound(qBound(0.0f, light, 65535.0f))];
         };
-        auto *line = reinterpret_cast<QRgb *>(pixels + size_t(y) * bytesPerLine) + firstColumn;
-        for (int x = 0; x < width; ++x) {
+        uchar *out = pixels + size_t(y) * bytesPerLine + size_t(firstColumn) * pixelBytes;
+        for (int x = 0; x < width; ++x, out += pixelBytes) {
             const Light &pixel = sums[size_t(x)];
-            line[x] = qRgb(toLevel(pixel[redByte]), toLevel(pixel[greenByte]), toLevel(pixel[blueByte]));
+            out[0] = toLevel(pixel[redByte]);
+            out[1] = toLevel(pixel[greenByte]);
+            out[2] = toLevel(pixel[blueByte]);
         }
     }
 
@@ -286,7 +288,7 @@ private:
 
 RowShrinker::RowShrinker(QSize sourceSize, QSize target, int bandCount)
     : source(sourceSize)
-    , image(target, QImage::Format_RGB32)
+    , image(target, shownFormat)
 {
     if (image.isNull() || source.isEmpty())
         return;
@@ -357,9 +359,12 @@ void RowShrinker::addNextRow()
 void RowShrinker::take(const uchar *row)
 {
     if (copying) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(sourceRow));
-        for (int x = 0; x < source.width(); ++x, row += pixelBytes)
-            line[x] = qRgb(row[redByte], row[greenByte], row[blueByte]);
+        uchar *out = image.scanLine(sourceRow);
+        for (int x = 0; x < source.width(); ++x, row += pixelBytes, out += pixelBytes) {
+            out[0] = row[redByte];
+            out[1] = row[greenByte];
+            out[2] = row[blueByte];
+        }
     } else {
         bands.front()->addRow(row);
     }
@@ -372,6 +377,11 @@ QImage RowShrinker::takeImage()
     if (sourceRow < source.height())
         return {};
     return std::move(image);
+}
+
+QImage enlarged(const QImage &image, QSize target)
+{
+    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(shownFormat);
 }
 
 } // namespace pictures

@@ -11,6 +11,10 @@
 namespace pictures
 {
 
+/// The format of every image the pipeline hands the show: three bytes a pixel hold an opaque picture in three
+/// quarters of what RGB32 takes, and the raster engine draws it about as fast.
+constexpr QImage::Format shownFormat = QImage::Format_RGB888;
+
 /// A colour table of up to 256 entries as blue, green, red; entries not given are black.
 struct Palette {
     uchar bgr[256 * 3] = {};
@@ -28,7 +32,7 @@ struct Palette {
 };
 
 /// Brings rows of width sourceWidth (three bytes a pixel: blue, green, red, sRGB-encoded) to an image of target
-/// size one row at a time, by a cubic filter (Mitchell-Netravali) in linear light: only the target image and a ring of
+/// size (shownFormat) one row at a time, by a cubic filter (Mitchell-Netravali) in linear light: only the target image and a ring of
 /// rows already filtered across are held, never the whole source. A source of the target's size is copied unfiltered.
 class RowShrinker
 {
@@ -65,5 +69,8 @@ private:
     std::vector<uchar> spareRow; ///< nextRow()'s row without workers
     int sourceRow = 0;
 };
+
+/// image brought to target by Qt's smooth scaling, for a picture shown larger than it is stored, in shownFormat.
+[[nodiscard]] QImage enlarged(const QImage &image, QSize target);
 
 } // namespace pictures

@@ -280,7 +280,7 @@ QImage decodeBmpToSize(QIODevice &device, QSize target, QByteArrayView displayPr
     QImage image = shrinker.takeImage();
     if (header->height > 0)
         image = std::move(image).mirrored(false, true); // bottom up, as most are
-    if (const auto colours = ColourTransform::between(profile, PixelLayout::Bgrx, displayProfile))
+    if (const auto colours = ColourTransform::between(profile, PixelLayout::Rgb, displayProfile))
         colours->convertImage(image);
     return image;
 }

@@ -13,7 +13,7 @@ namespace pictures
 {
 
 /// Decodes the BMP on device, read from its present position (the file's start), at target (no larger than the
-/// picture) as Format_RGB32: 1-, 4- and 8-bit palette pixels, 16- and 32-bit ones with their bit fields, 24-bit
+/// picture) in shownFormat: 1-, 4- and 8-bit palette pixels, 16- and 32-bit ones with their bit fields, 24-bit
 /// ones, RLE8 and RLE4, rows stored bottom up or top down. Each row goes to the row shrinker as it is read. Pixels a
 /// run-length encoding skips take the palette's first colour. The colours go from the file's profile (see
 /// bmpColourProfile) to displayProfile (empty: sRGB). A null image when it cannot be decoded.

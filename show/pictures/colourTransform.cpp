@@ -20,8 +20,8 @@ namespace
 cmsUInt32Number lcmsType(PixelLayout layout)
 {
     switch (layout) {
-    case PixelLayout::Bgrx:
-        return TYPE_BGRA_8;
+    case PixelLayout::Rgb:
+        return TYPE_RGB_8;
     case PixelLayout::Bgr:
         return TYPE_BGR_8;
     case PixelLayout::Grey:
@@ -31,7 +31,7 @@ cmsUInt32Number lcmsType(PixelLayout layout)
     case PixelLayout::InvertedCmyk:
         return TYPE_CMYK_8_REV;
     }
-    return TYPE_BGRA_8;
+    return TYPE_RGB_8;
 }
 
 cmsColorSpaceSignature colourSpaceOf(PixelLayout layout)
@@ -42,7 +42,7 @@ cmsColorSpaceSignature colourSpaceOf(PixelLayout layout)
     case PixelLayout::Cmyk:
     case PixelLayout::InvertedCmyk:
         return cmsSigCmykData;
-    case PixelLayout::Bgrx:
+    case PixelLayout::Rgb:
     case PixelLayout::Bgr:
         break;
     }
@@ -153,7 +153,7 @@ std::shared_ptr<const ColourTransform> ColourTransform::between(
     if (source.handle && target.handle) {
         // No one-pixel cache: the workers share the transform.
         cmsHTRANSFORM created = cmsCreateTransform(
-            source.handle, lcmsType(input), target.handle, TYPE_BGRA_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+            source.handle, lcmsType(input), target.handle, TYPE_RGB_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
         if (created)
             transform.reset(new ColourTransform(created, input));
     }
@@ -173,32 +173,29 @@ void ColourTransform::convert(const uchar *in, uchar *out, qsizetype count) cons
     const qsizetype inBytes = T_BYTES(type) * (T_CHANNELS(type) + T_EXTRA(type));
     for (qsizetype done = 0; done < count; done += chunk) {
         const qsizetype now = std::min(chunk, count - done);
-        cmsDoTransform(static_cast<cmsHTRANSFORM>(handle), in + done * inBytes, out + done * 4, cmsUInt32Number(now));
+        cmsDoTransform(static_cast<cmsHTRANSFORM>(handle), in + done * inBytes, out + done * 3, cmsUInt32Number(now));
     }
-    // Little CMS leaves the fourth byte alone.
-    for (qsizetype i = 0; i < count; ++i)
-        out[i * 4 + 3] = layout == PixelLayout::Bgrx ? in[i * 4 + 3] : 255;
 }
 
 void ColourTransform::convertImage(QImage &image) const
 {
-    if (image.depth() != 32 || image.isNull())
+    if (image.format() != QImage::Format_RGB888)
         return;
     if (layout == PixelLayout::Grey) {
         // A grey picture decoded as RGB holds one value three times: one table of the 256 greys converts it.
         uchar greys[256];
         for (int i = 0; i < 256; ++i)
             greys[i] = uchar(i);
-        uchar table[256 * 4];
+        uchar table[256 * 3];
         convert(greys, table, 256);
         for (int y = 0; y < image.height(); ++y) {
             uchar *row = image.scanLine(y);
-            for (int x = 0; x < image.width(); ++x, row += 4)
-                std::memcpy(row, table + size_t(row[1]) * 4, 3);
+            for (int x = 0; x < image.width(); ++x, row += 3)
+                std::memcpy(row, table + size_t(row[1]) * 3, 3);
         }
         return;
     }
-    if (layout != PixelLayout::Bgrx)
+    if (layout != PixelLayout::Rgb)
         return;
     for (int y = 0; y < image.height(); ++y) {
         uchar *row = image.scanLine(y);

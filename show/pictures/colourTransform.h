@@ -15,7 +15,7 @@ namespace pictures
 
 /// How the pixels given to a transform are laid out, eight bits a channel.
 enum class PixelLayout {
-    Bgrx, ///< QImage::Format_RGB32 in memory: blue, green, red, unused
+    Rgb, ///< QImage::Format_RGB888 in memory, the shown image's: red, green, blue
     Bgr,
     Grey,
     Cmyk,
@@ -31,7 +31,7 @@ constexpr qsizetype largestProfile = qsizetype(4) * 1024 * 1024;
 [[nodiscard]] QByteArray calibratedRgbProfile(
     const std::array<std::array<double, 3>, 3> &primaries, const std::array<double, 3> &gammas);
 
-/// A conversion from a picture's colours to the display's, output as Bgrx. Safe to use from several threads at once.
+/// A conversion from a picture's colours to the display's, output as Rgb. Safe to use from several threads at once.
 class ColourTransform
 {
 public:
@@ -47,12 +47,12 @@ public:
     [[nodiscard]] static std::shared_ptr<const ColourTransform> between(
         QByteArrayView pictureProfile, PixelLayout input, QByteArrayView displayProfile = {});
 
-    /// Converts count pixels from in to out (four bytes a pixel, Bgrx, the fourth set to 255, or for a Bgrx input
-    /// kept as it was). In and out may be the same memory for a Bgrx input.
+    /// Converts count pixels from in to out (three bytes a pixel, Rgb). In and out may be the same memory for an Rgb
+    /// input.
     void convert(const uchar *in, uchar *out, qsizetype count) const;
 
-    /// Converts an image of Format_RGB32 (or ARGB32) in place, its alpha kept: for a Bgrx transform each pixel, for a
-    /// Grey one the grey each pixel holds (its three channels alike). Other transforms leave it as it is.
+    /// Converts an image of Format_RGB888 in place: for an Rgb transform each pixel, for a Grey one the grey each
+    /// pixel holds (its three channels alike). Other transforms leave it as it is.
     void convertImage(QImage &image) const;
 
     [[nodiscard]] PixelLayout input() const;

@@ -297,27 +297,22 @@ bool JpegToSize::Decoder::readRows(RowShrinker &shrinker, const ColourTransform 
     const int width = int(info.output_width);
     const bool cmyk = info.out_color_space == JCS_CMYK;
     std::vector<JSAMPLE> row(cmyk ? size_t(width) * size_t(info.output_components) : 0);
-    std::vector<uchar> bgr(cmyk ? size_t(width) * 3 : 0);
-    std::vector<uchar> bgrx(cmykColours ? size_t(width) * 4 : 0);
     if (setjmp(error.jump))
         return false;
     while (info.output_scanline < info.output_height) {
         // Blue, green, red rows go straight where the shrinker takes them.
-        JSAMPROW rows[1] = {cmyk ? row.data() : shrinker.nextRow()};
+        uchar *bgr = shrinker.nextRow();
+        JSAMPROW rows[1] = {cmyk ? row.data() : bgr};
         if (jpeg_read_scanlines(&info, rows, 1) != 1)
             return false;
-        if (!cmyk) {
-            shrinker.addNextRow();
-        } else {
-            if (cmykColours) {
-                cmykColours->convert(row.data(), bgrx.data(), width);
-                for (size_t x = 0; x < size_t(width); ++x)
-                    std::memcpy(&bgr[x * 3], &bgrx[x * 4], 3);
-            } else {
-                cmykToBgr(row.data(), bgr.data(), width);
-            }
-            shrinker.addRow(bgr.data());
+        if (cmyk && cmykColours) {
+            cmykColours->convert(row.data(), bgr, width); // red, green, blue
+            for (uchar *pixel = bgr; pixel < bgr + size_t(width) * 3; pixel += 3)
+                std::swap(pixel[0], pixel[2]);
+        } else if (cmyk) {
+            cmykToBgr(row.data(), bgr, width);
         }
+        shrinker.addNextRow();
     }
     return true;
 }
@@ -333,7 +328,7 @@ QImage JpegToSize::Decoder::decodeTo(QSize target, QByteArrayView displayProfile
     if (scaled.width() < target.width() || scaled.height() < target.height())
         return {};
     // The same ceiling as Qt's reader puts on the images it makes, in whole megabytes of the image made.
-    const qint64 megabytes = (qint64(target.width()) * target.height() * 4) >> 20;
+    const qint64 megabytes = (qint64(target.width()) * target.height() * 3) >> 20;
     if (QImageReader::allocationLimit() > 0 && megabytes > QImageReader::allocationLimit())
         return {};
     // CMYK is converted row by row before the filter; colour and grey at the shown size, where few pixels are many.
@@ -341,7 +336,7 @@ QImage JpegToSize::Decoder::decodeTo(QSize target, QByteArrayView displayProfile
     const bool cmyk = pixels == PixelLayout::Cmyk || pixels == PixelLayout::InvertedCmyk;
     // The shown image holds grey as colour: an untagged grey picture goes to the display as sRGB colour does.
     const QByteArray profile = colourProfile();
-    const PixelLayout shown = cmyk || (pixels == PixelLayout::Grey && !profile.isEmpty()) ? pixels : PixelLayout::Bgrx;
+    const PixelLayout shown = cmyk || (pixels == PixelLayout::Grey && !profile.isEmpty()) ? pixels : PixelLayout::Rgb;
     const auto colours = ColourTransform::between(profile, shown, displayProfile);
     RowShrinker shrinker(scaled, target);
     if (!readRows(shrinker, cmyk ? colours.get() : nullptr))

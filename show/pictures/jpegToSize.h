@@ -38,7 +38,7 @@ public:
     /// The Exif orientation, 1 to 8.
     [[nodiscard]] int orientation() const;
 
-    /// Decodes at target (stored orientation) as Format_RGB32, once: the library scales down by a power of its own
+    /// Decodes at target (stored orientation) in shownFormat, once: the library scales down by a power of its own
     /// and the row shrinker brings the rows to target as they come, so no image larger than target is held. A null
     /// image when it cannot be decoded or the image would be over QImageReader's allocation limit.
     [[nodiscard]] QImage decode(QSize target, QByteArrayView displayProfile = {});

@@ -2,6 +2,7 @@
 #include "pictureDecode.h"
 
 #include "GifFrames.h"
+#include "RowShrinker.h"
 #include "bmpToSize.h"
 #include "colourTransform.h"
 #include "gifBlocks.h"
@@ -157,7 +158,7 @@ QImage PictureFile::decode(QSize target, QByteArrayView displayProfile)
     if (image.isNull())
         fail(ErrorNumber::InvalidPicture);
     if (image.size() != target)
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image = enlarged(image, target);
     return image;
 }
 
@@ -175,7 +176,7 @@ QImage PictureFile::decodeGif(QSize target, QByteArrayView displayProfile)
         return {};
     qint64 frameEnd = -1;
     QImage image = decodeGifToSize(*file, target.boundedTo(natural), &frameEnd);
-    if (const auto colours = ColourTransform::between(outline.iccProfile, PixelLayout::Bgrx, displayProfile))
+    if (const auto colours = ColourTransform::between(outline.iccProfile, PixelLayout::Rgb, displayProfile))
         colours->convertImage(image);
     if (image.isNull() || frameEnd < 0 || area(natural) > largestAnimatedScreen)
         return image;

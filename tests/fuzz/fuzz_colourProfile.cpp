@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (size_t i = 0; i < in.size(); ++i)
         in[i] = uchar(i / 4); // pixel i has every channel i
     std::array<uchar, 256 * 4> out{};
-    for (const auto layout : {pictures::PixelLayout::Bgrx,
+    for (const auto layout : {pictures::PixelLayout::Rgb,
              pictures::PixelLayout::Bgr,
              pictures::PixelLayout::Grey,
              pictures::PixelLayout::Cmyk,
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (size_t i = 0; i < 3; ++i)
             gammas[i] = double(field(36 + 4 * i)) / 65536;
         const QByteArray calibrated = pictures::calibratedRgbProfile(primaries, gammas);
-        if (const auto transform = pictures::ColourTransform::between(calibrated, pictures::PixelLayout::Bgrx))
+        if (const auto transform = pictures::ColourTransform::between(calibrated, pictures::PixelLayout::Rgb))
             transform->convert(in.data(), out.data(), 256);
     }
     return 0;
