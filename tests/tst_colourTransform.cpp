@@ -335,8 +335,7 @@ void tst_colourTransform::onePairOneTransform()
 {
     const QByteArray profile = proPhoto();
     QCOMPARE(ColourTransform::between(profile, PixelLayout::Bgr), ColourTransform::between(profile, PixelLayout::Bgr));
-    QVERIFY(
-        ColourTransform::between(profile, PixelLayout::Bgr) != ColourTransform::between(profile, PixelLayout::Rgb));
+    QVERIFY(ColourTransform::between(profile, PixelLayout::Bgr) != ColourTransform::between(profile, PixelLayout::Rgb));
 }
 
 // A flat JPEG (grey, colour or CMYK) with or without a profile, decoded as the show decodes it: the colour the

@@ -32,8 +32,9 @@ struct Palette {
 };
 
 /// Brings rows of width sourceWidth (three bytes a pixel: blue, green, red, sRGB-encoded) to an image of target
-/// size (shownFormat) one row at a time, by a cubic filter (Mitchell-Netravali) in linear light: only the target image and a ring of
-/// rows already filtered across are held, never the whole source. A source of the target's size is copied unfiltered.
+/// size in shownFormat, one row at a time, by a cubic filter (Mitchell-Netravali) in linear light: only the target
+/// image and a ring of rows already filtered across are held, never the whole source. A source of the target's size
+/// is copied unfiltered.
 class RowShrinker
 {
 public:
