@@ -37,6 +37,7 @@
 #include <random>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <utime.h>
 
 namespace
@@ -362,9 +363,21 @@ int failing(const QString &folder, const QString &label)
 
 // --- soak ----------------------------------------------------------------------------------------------------
 
+// Descriptors of files, pipes and sockets (links to files are entries of their own kind, not System ones). Each pooled
+// thread also holds an event descriptor of its own while it lives: those come and go with the pools' threads, not
+// with pictures.
 int openDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    int count = 0;
+    for (const QString &name : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const ssize_t length =
+            ::readlink(QFile::encodeName(descriptors.filePath(name)).constData(), target, sizeof target - 1);
+        if (length > 0 && !QByteArrayView(target, length).startsWith("anon_inode:"))
+            ++count;
+    }
+    return count;
 }
 
 QByteArray jpegBytes(const QImage &image)
