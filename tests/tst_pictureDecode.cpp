@@ -1,5 +1,6 @@
 // Decoding pictures for the screen: the header limits against decode bombs, large GIF and BMP pictures brought to
 // their fitted size, and the loader that decodes on a worker thread.
+#include "show/pictures/GifFrames.h"
 #include "show/pictures/PictureBox.h"
 #include "show/pictures/PictureLoader.h"
 #include "show/pictures/pictureDecode.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fcntl.h>
 #include <functional>
@@ -691,6 +693,55 @@ private slots:
             QVERIFY(QDir().rmdir(path));
         else
             QFile::remove(path);
+    }
+
+    // However a decode ends, it leaves no file open once its picture is let go, or a long show runs out of
+    // descriptors; an animation holds its file while it plays, and only then.
+    void noFileLeftOpen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind :
+            {"jpg", "gif", "bmp", "animated gif", "text", "empty", "fifo", "deleted", "png inside", "huge claim"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void noFileLeftOpen()
+    {
+        QFETCH(QString, kind);
+        const bool gif = kind.endsWith(u"gif");
+        const QString path = dir.filePath(u"open."_qs + (gif ? u"gif"_qs : kind == u"bmp" ? u"bmp"_qs : u"jpg"_qs));
+        if (kind == u"animated gif") {
+            const QList<QRgb> palette{qRgb(0, 0, 0), qRgb(255, 0, 0)};
+            const GifRecipe recipe{.screen = QSize(8, 8),
+                .frame = QRect(0, 0, 4, 4),
+                .palette = palette,
+                .indices = QByteArray(16, '\1'),
+                .later = {{.frame = QRect(4, 4, 4, 4), .indices = QByteArray(16, '\1')}}};
+            QVERIFY(writeBytes(path, gifBytes(recipe)));
+        } else {
+            QVERIFY(writePicture(path, QSize(64, 48)));
+            if (!gif && kind != u"jpg" && kind != u"bmp")
+                QVERIFY(makeUnloadable(kind, path));
+        }
+        // The descriptors open on files of the test's folder, deleted ones among them.
+        const auto openFiles = [this] {
+            const QDir descriptors(QStringLiteral("/proc/self/fd"));
+            const QFileInfoList links =
+                descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+            return std::count_if(links.cbegin(), links.cend(), [this](const QFileInfo &link) {
+                return link.symLinkTarget().startsWith(dir.path());
+            });
+        };
+        {
+            const DecodedPicture picture = pictures::decodePicture(QFile::encodeName(path), fitted);
+            QCOMPARE(bool(picture.animation), kind == u"animated gif");
+            if (picture.animation) {
+                QCOMPARE(openFiles(), 1);
+                QVERIFY(!picture.animation->next().isNull());
+            }
+        }
+        QCOMPARE(openFiles(), 0);
+        QFile::remove(path);
     }
 
     // A picture put up ready-made takes its natural size from the decode and shows its image; a failed one is
