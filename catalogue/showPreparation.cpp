@@ -12,6 +12,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace showPreparation
@@ -102,19 +103,23 @@ QCollator pathCollator()
     return collator;
 }
 
-std::int32_t positionBeforeOrdering(
-    const pictureList::PictureArray &theArray, std::int32_t arrSize, std::int32_t position)
+SortKeys sortKeys(const pictureList::PictureArray &theArray, std::int32_t arrSize)
 {
-    if (position < 0 || position >= arrSize)
-        return -1;
     const QCollator collator = pathCollator();
-    std::vector<QCollatorSortKey> keys;
-    std::vector<std::int32_t> order;
-    keys.reserve(std::size_t(arrSize));
-    for (std::int32_t k = 0; k < arrSize; ++k) {
+    SortKeys keys;
+    keys.reserve(std::size_t(std::max(arrSize, 0)));
+    for (std::int32_t k = 0; k < arrSize; ++k)
         keys.push_back(collator.sortKey(theArray[k]));
-        order.push_back(k);
-    }
+    return keys;
+}
+
+std::int32_t positionBeforeOrdering(const SortKeys &keys, std::int32_t position)
+{
+    const auto size = std::int32_t(keys.size());
+    if (position < 0 || position >= size)
+        return -1;
+    std::vector<std::int32_t> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
     // Equal paths by their place in the list, as the sort's first pass takes them.
     const auto before = [&](std::int32_t a, std::int32_t b) {
         const int compared = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
@@ -128,7 +133,8 @@ std::int32_t positionBeforeOrdering(
 Outcome orderPictures(platform::Services &services,
     PreparationProgress &progress,
     pictureList::PictureArray &theArray,
-    std::int32_t arrSize)
+    std::int32_t arrSize,
+    SortKeys keys)
 {
     progress.setPhase(pleaseWait + QStringLiteral("Sorting Pictures..."));
     progress.setBarMinimum(0);
@@ -139,11 +145,8 @@ Outcome orderPictures(platform::Services &services,
 
     // One sort key per entry, exchanged along with it: a locale-aware comparison of the texts themselves for each
     // of the two million comparisons would cost far more than the sort.
-    const QCollator collator = pathCollator();
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(std::size_t(std::max(arrSize, 0)));
-    for (std::int32_t k = 0; k < arrSize; ++k)
-        keys.push_back(collator.sortKey(theArray[k]));
+    if (keys.size() != std::size_t(std::max(arrSize, 0)))
+        keys = sortKeys(theArray, arrSize);
 
     const bool &cancelRequested = services.flags.cancelRequested;
     platform::Yield &yield = services.yield;

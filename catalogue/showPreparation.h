@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class PreparationProgress;
 class ShowChoices;
@@ -75,18 +76,24 @@ bool selectionSort(
     return true;
 }
 
-/// The position in the unordered list of the entry that the ordering puts at position: known before the sort, so
-/// that its picture can be decoded meanwhile. Exact for position 0 (the sort's first pass takes the first of the
-/// smallest); for a later one exact while no two paths compare equal. -1 when position is outside the list.
-[[nodiscard]] std::int32_t positionBeforeOrdering(
-    const pictureList::PictureArray &theArray, std::int32_t arrSize, std::int32_t position);
+/// The ordering's sort key of each of positions 0 to arrSize - 1 of the list, in the list's order.
+using SortKeys = std::vector<QCollatorSortKey>;
+[[nodiscard]] SortKeys sortKeys(const pictureList::PictureArray &theArray, std::int32_t arrSize);
+
+/// The position in the unordered list (of the given sort keys) of the entry that the ordering puts at position:
+/// known before the sort, so that its picture can be decoded meanwhile. Exact for position 0 (the sort's first pass
+/// takes the first of the smallest); for a later one exact while no two paths compare equal. -1 when position is
+/// outside the list.
+[[nodiscard]] std::int32_t positionBeforeOrdering(const SortKeys &keys, std::int32_t position);
 
 /// Orders positions 0 to arrSize - 1 of the list by path under "Sorting Pictures...", yielding after every
-/// comparison; the bar shows the passes done. Returns Cancelled, with the list partly ordered, when the cancel flag
-/// is seen after a comparison; Ready otherwise (also for fewer than two entries, which need no comparison).
+/// comparison; the bar shows the passes done. keys are the list's from sortKeys when made already; none (or any
+/// others) are made here. Returns Cancelled, with the list partly ordered, when the cancel flag is seen after a
+/// comparison; Ready otherwise (also for fewer than two entries, which need no comparison).
 [[nodiscard]] Outcome orderPictures(platform::Services &services,
     PreparationProgress &progress,
     pictureList::PictureArray &theArray,
-    std::int32_t arrSize);
+    std::int32_t arrSize,
+    SortKeys keys = {});
 
 } // namespace showPreparation

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -172,6 +173,7 @@ void Form1::Form_Load()
         return;
     }
     if (listed.outcome == showPreparation::Outcome::Ready) {
+        keysAhead = showPreparation::sortKeys(pictures, picCount);
         decodeFirstAhead();
         prepareWindow();
     }
@@ -202,7 +204,9 @@ void Form1::Form_Load()
 
 void Form1::arraySelectSortPic(pictureList::PictureArray &theArray, const std::int32_t &arrSize)
 {
-    if (showPreparation::orderPictures(services, *progress, theArray, arrSize) == showPreparation::Outcome::Cancelled)
+    const showPreparation::Outcome outcome =
+        showPreparation::orderPictures(services, *progress, theArray, arrSize, std::exchange(keysAhead, {}));
+    if (outcome == showPreparation::Outcome::Cancelled)
         Form_DblClick();
 }
 
@@ -267,7 +271,7 @@ void Form1::decodeFirstAhead()
             return true;
         });
     }
-    const std::int32_t listed = showPreparation::positionBeforeOrdering(pictures, picCount, position);
+    const std::int32_t listed = showPreparation::positionBeforeOrdering(keysAhead, position);
     const QByteArray hostPath = listed < 0 ? QByteArray() : hostPathAt(listed);
     if (!hostPath.isEmpty())
         supply.prepare(hostPath, decodeSize());

@@ -3,6 +3,7 @@
 
 #include "catalogue/modSubDirectories.h"
 #include "catalogue/pictureList.h"
+#include "catalogue/showPreparation.h"
 #include "pictureOrder.h"
 #include "show/pictures/PictureSupply.h"
 
@@ -150,6 +151,8 @@ private:
     bool descriptionDue = false;
     /// The random generator was reseeded for this show's first draw, made early for its decode.
     bool reseeded = false;
+    /// The list's sort keys, made for the first picture's early decode and handed on to the ordering.
+    showPreparation::SortKeys keysAhead;
     bool unloaded = false;
     int handlersRunning = 0;
     bool retired = false;

@@ -181,13 +181,16 @@ void tst_ordering::positionKnownBeforeTheSort()
     for (qsizetype i = 0; i < paths.size(); ++i)
         pictures[i] = paths[i];
     const auto count = std::int32_t(paths.size());
+    const showPreparation::SortKeys keys = showPreparation::sortKeys(pictures, count);
     QStringList predicted;
     for (std::int32_t position = 0; position < exactUpTo; ++position)
-        predicted << pictures[showPreparation::positionBeforeOrdering(pictures, count, position)];
-    QCOMPARE(showPreparation::positionBeforeOrdering(pictures, count, count), -1);
-    QCOMPARE(showPreparation::positionBeforeOrdering(pictures, count, -1), -1);
+        predicted << pictures[showPreparation::positionBeforeOrdering(keys, position)];
+    QCOMPARE(showPreparation::positionBeforeOrdering(keys, count), -1);
+    QCOMPARE(showPreparation::positionBeforeOrdering(keys, -1), -1);
 
-    QCOMPARE(showPreparation::orderPictures(t.services, progress, pictures, count), showPreparation::Outcome::Ready);
+    // The ordering takes the keys made for the prediction.
+    QCOMPARE(
+        showPreparation::orderPictures(t.services, progress, pictures, count, keys), showPreparation::Outcome::Ready);
     QStringList sorted;
     for (std::int32_t position = 0; position < exactUpTo; ++position)
         sorted << pictures[position];
