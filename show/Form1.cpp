@@ -138,7 +138,7 @@ void Form1::layOutForScreen()
     setScreen(choices.showScreen()); // before the first picture is fitted: its device pixels are that screen's
     const platform::Screen &screen = services.screen;
     const QRect area = screen.geometry();
-    setGeometry(area);
+    setGeometry(area); // covers the screen also where no window manager applies full screen
     Image1->resize(area.size());
     const int fileNameHeight = platform::toPixels(495, screen.twipsPerPixelY());
     lblFileName->setGeometry(0, area.height() - fileNameHeight, area.width(), fileNameHeight);
@@ -224,10 +224,7 @@ void Form1::startShow()
         Form_DblClick();
         return;
     }
-    setScreen(choices.showScreen());
-    setGeometry(services.screen.geometry()); // covers the screen also where no window manager applies full screen
-    setWindowState(Qt::WindowFullScreen);
-    show();
+    show(); // on its screen, covering it and full screen since the list was built (see prepareWindow)
     raise();
     activateWindow();
     const double milliseconds = platform::roundHalfEven(platform::leadingNumber(choices.delayText()) * 1000.0);
