@@ -290,7 +290,11 @@ RowShrinker::RowShrinker(QSize sourceSize, QSize target, int bandCount)
     : source(sourceSize)
     , image(target, shownFormat)
 {
-    if (image.isNull() || source.isEmpty())
+    if (source.isEmpty()) {
+        image = QImage(); // no rows to make it of
+        return;
+    }
+    if (image.isNull())
         return;
     copying = source == target;
     if (copying)

@@ -49,6 +49,13 @@ cmsColorSpaceSignature colourSpaceOf(PixelLayout layout)
     return cmsSigRgbData;
 }
 
+// What a transform writes: the shown image's red, green and blue, but blue, green and red for CMYK, whose rows are
+// converted on their way into the row shrinker.
+cmsUInt32Number outputType(PixelLayout input)
+{
+    return colourSpaceOf(input) == cmsSigCmykData ? TYPE_BGR_8 : TYPE_RGB_8;
+}
+
 // Closes a profile when it goes out of scope.
 struct Profile {
     cmsHPROFILE handle = nullptr;
@@ -153,7 +160,7 @@ std::shared_ptr<const ColourTransform> ColourTransform::between(
     if (source.handle && target.handle) {
         // No one-pixel cache: the workers share the transform.
         cmsHTRANSFORM created = cmsCreateTransform(
-            source.handle, lcmsType(input), target.handle, TYPE_RGB_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+            source.handle, lcmsType(input), target.handle, outputType(input), INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
         if (created)
             transform.reset(new ColourTransform(created, input));
     }

@@ -31,7 +31,8 @@ constexpr qsizetype largestProfile = qsizetype(4) * 1024 * 1024;
 [[nodiscard]] QByteArray calibratedRgbProfile(
     const std::array<std::array<double, 3>, 3> &primaries, const std::array<double, 3> &gammas);
 
-/// A conversion from a picture's colours to the display's, output as Rgb. Safe to use from several threads at once.
+/// A conversion from a picture's colours to the display's, output as Rgb (CMYK as blue, green, red). Safe to use from
+/// several threads at once.
 class ColourTransform
 {
 public:
@@ -47,8 +48,8 @@ public:
     [[nodiscard]] static std::shared_ptr<const ColourTransform> between(
         QByteArrayView pictureProfile, PixelLayout input, QByteArrayView displayProfile = {});
 
-    /// Converts count pixels from in to out (three bytes a pixel, Rgb). In and out may be the same memory for an Rgb
-    /// input.
+    /// Converts count pixels from in to out, three bytes a pixel: Rgb, or blue, green, red from CMYK (as the row
+    /// shrinker takes its rows). In and out may be the same memory for an Rgb input.
     void convert(const uchar *in, uchar *out, qsizetype count) const;
 
     /// Converts an image of Format_RGB888 in place: for an Rgb transform each pixel, for a Grey one the grey each

@@ -305,13 +305,10 @@ bool JpegToSize::Decoder::readRows(RowShrinker &shrinker, const ColourTransform 
         JSAMPROW rows[1] = {cmyk ? row.data() : bgr};
         if (jpeg_read_scanlines(&info, rows, 1) != 1)
             return false;
-        if (cmyk && cmykColours) {
-            cmykColours->convert(row.data(), bgr, width); // red, green, blue
-            for (uchar *pixel = bgr; pixel < bgr + size_t(width) * 3; pixel += 3)
-                std::swap(pixel[0], pixel[2]);
-        } else if (cmyk) {
+        if (cmyk && cmykColours)
+            cmykColours->convert(row.data(), bgr, width);
+        else if (cmyk)
             cmykToBgr(row.data(), bgr, width);
-        }
         shrinker.addNextRow();
     }
     return true;
