@@ -1,10 +1,12 @@
 // BMP and GIF pictures decoded row by row to their shown size: for each kind the same pixels as Qt's reader gives
 // (brought to size in linear light afterwards when shrunk), transparent pixels as on the show's black window.
 #include "show/pictures/RowShrinker.h"
+#include "show/pictures/gifBlocks.h"
 #include "show/pictures/pictureDecode.h"
 #include "support/linearShrink.h"
 #include "support/pictureFiles.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -247,6 +249,43 @@ private slots:
         const int difference = largestDifference(picture.image, expected);
         qInfo("largest channel difference from Qt's reader: %d", difference);
         QVERIFY(difference >= 0 && difference <= 2);
+    }
+
+    // However wide the codes, every value a frame's data gives is a byte, an index into a table of at most 256
+    // colours: a first code after a clear may be any below the clear code, which lies past 255 for wide codes.
+    void lzwGivesColourIndices_data()
+    {
+        QTest::addColumn<int>("minimumSize");
+        for (const int size : {2, 8, 9, 11})
+            QTest::addRow("codes from %d bits", size + 1) << size;
+    }
+
+    void lzwGivesColourIndices()
+    {
+        QFETCH(int, minimumSize);
+        const int clear = 1 << minimumSize;
+        // Clear, the highest code below it, end: each minimumSize + 1 bits, least significant first.
+        quint32 bits = 0;
+        int held = 0;
+        QByteArray data;
+        for (const int code : {clear, clear - 1, clear + 1}) {
+            bits |= quint32(code) << held;
+            held += minimumSize + 1;
+            for (; held >= 8; held -= 8, bits >>= 8)
+                data.append(char(bits & 0xFF));
+        }
+        if (held > 0)
+            data.append(char(bits));
+        QByteArray chain = char(data.size()) + data + QByteArray(1, '\0'); // one sub-block and its end
+        QBuffer device(&chain);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        pictures::ByteStream stream(device);
+        pictures::gifBlocks::SubBlocks blocks(stream);
+        QList<int> indices;
+        QVERIFY(pictures::gifBlocks::decodeLzw(blocks, minimumSize, [&](auto index) {
+            indices << int(index);
+        }));
+        QCOMPARE(indices, QList<int>{(clear - 1) & 0xFF});
     }
 
 private:

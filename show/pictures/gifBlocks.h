@@ -97,8 +97,8 @@ struct Outline {
 /// the GIF is animated, and the application extensions on the way.
 void readToSecondFrame(QIODevice &device, qint64 afterFirst, Outline &outline);
 
-/// LZW codes of minimumSize + 1 bits and up to 12, least significant bit first; each pixel goes to pixel(). False
-/// on a code no encoder writes; the data ending without its end code is the frame as far as it goes.
+/// LZW codes of minimumSize + 1 bits and up to 12, least significant bit first; each pixel goes to pixel() as a
+/// byte. False on a code no encoder writes; the data ending without its end code is the frame as far as it goes.
 template <typename Pixel> bool decodeLzw(SubBlocks &data, int minimumSize, Pixel pixel)
 {
     if (minimumSize < 1 || minimumSize > 11)
@@ -131,7 +131,7 @@ template <typename Pixel> bool decodeLzw(SubBlocks &data, int minimumSize, Pixel
         if (previous < 0) {
             if (code >= clear)
                 return false;
-            pixel(code);
+            pixel(uchar(code)); // wide codes reach past 255: a colour table has 256 entries at most
             previous = first = code;
             continue;
         }
