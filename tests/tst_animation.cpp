@@ -83,6 +83,7 @@ private slots:
     void delaysAsShown();
     void loopsAsTheFileSays_data();
     void loopsAsTheFileSays();
+    void controlBeforeTheTrailerBelongsToNoFrame();
     void disposalAndTransparency_data();
     void disposalAndTransparency();
     void damagedFrameEndsOnTheLastGood_data();
@@ -157,6 +158,22 @@ void tst_animation::loopsAsTheFileSays()
         ++shown;
     }
     QCOMPARE(shown, framesShown < 0 ? counted : framesShown);
+}
+
+// A graphic control block left just before the trailer is no part of the next pass: the first frame, which has
+// none of its own, keeps the delay it had the first time through.
+void tst_animation::controlBeforeTheTrailerBelongsToNoFrame()
+{
+    QByteArray bytes = gifBytes(fillingFrames({0, 5}, 0));
+    QVERIFY(bytes.endsWith(';'));
+    bytes.insert(bytes.size() - 1, QByteArray("\x21\xF9\x04\x00\x2C\x01\x00\x00", 8)); // a delay of 3 s
+    const pictures::DecodedPicture picture = decoded(bytes);
+    QVERIFY(picture.animation);
+    QCOMPARE(picture.animation->delay(), 100ms);
+    QCOMPARE(picture.animation->next().pixel(0, 0), colourOfFrame(1));
+    QCOMPARE(picture.animation->delay(), 50ms);
+    QCOMPARE(picture.animation->next().pixel(0, 0), colourOfFrame(0));
+    QCOMPARE(picture.animation->delay(), 100ms);
 }
 
 void tst_animation::disposalAndTransparency_data()
@@ -266,6 +283,7 @@ void tst_animation::profileTaggedGifs_data()
     QTest::addColumn<QByteArray>("profile");
     QTest::addColumn<int>("frames");
     QTest::addColumn<QRgb>("expected"); ///< the palette's orange, index 5, as shown on an sRGB display
+    QTest::addColumn<bool>("afterFirstFrame"); ///< the profile's extension stands between the first frame and the next
 
     const QRgb stored = colours[5];
     const auto inSrgb = [&](QColorSpace::NamedColorSpace space) {
@@ -273,12 +291,14 @@ void tst_animation::profileTaggedGifs_data()
     };
     const QByteArray adobe = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
     const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
-    QTest::newRow("untagged: as stored") << QByteArray() << 1 << stored;
-    QTest::newRow("Adobe RGB, one frame") << adobe << 1 << inSrgb(QColorSpace::AdobeRgb);
-    QTest::newRow("Adobe RGB, every frame of an animation") << adobe << 3 << inSrgb(QColorSpace::AdobeRgb);
-    QTest::newRow("Display P3") << p3 << 2 << inSrgb(QColorSpace::DisplayP3);
-    QTest::newRow("damaged profile: untagged") << adobe.left(adobe.size() / 2) << 2 << stored;
-    QTest::newRow("not a profile: untagged") << QByteArray("no profile at all") << 1 << stored;
+    QTest::newRow("untagged: as stored") << QByteArray() << 1 << stored << false;
+    QTest::newRow("Adobe RGB, one frame") << adobe << 1 << inSrgb(QColorSpace::AdobeRgb) << false;
+    QTest::newRow("Adobe RGB, every frame of an animation") << adobe << 3 << inSrgb(QColorSpace::AdobeRgb) << false;
+    QTest::newRow("Display P3") << p3 << 2 << inSrgb(QColorSpace::DisplayP3) << false;
+    QTest::newRow("damaged profile: untagged") << adobe.left(adobe.size() / 2) << 2 << stored << false;
+    QTest::newRow("not a profile: untagged") << QByteArray("no profile at all") << 1 << stored << false;
+    // Taken there, it would colour the later frames unlike the first, already shown.
+    QTest::newRow("Adobe RGB after the first frame: every frame untagged") << adobe << 3 << stored << true;
 }
 
 void tst_animation::profileTaggedGifs()
@@ -286,14 +306,24 @@ void tst_animation::profileTaggedGifs()
     QFETCH(QByteArray, profile);
     QFETCH(int, frames);
     QFETCH(QRgb, expected);
+    QFETCH(bool, afterFirstFrame);
     GifRecipe recipe{.screen = screen,
         .frame = QRect(QPoint(0, 0), screen),
         .palette = colours,
         .indices = plain(screen, 5),
-        .iccProfile = profile};
+        .iccProfile = afterFirstFrame ? QByteArray() : profile};
+    // The first frame alone ends where the next frame's blocks start, before its trailer.
+    const qsizetype firstFrameEnd = gifBytes(recipe).size() - 1;
     for (int k = 1; k < frames; ++k)
         recipe.later.append({.frame = QRect(0, 0, 1, 1), .indices = plain(QSize(1, 1), 5)});
-    const pictures::DecodedPicture picture = decoded(gifBytes(recipe));
+    QByteArray bytes = gifBytes(recipe);
+    if (afterFirstFrame) {
+        QByteArray extension = QByteArray("\x21\xFF\x0BICCRGBG1012", 14);
+        for (qsizetype at = 0; at < profile.size(); at += 255)
+            extension += char(qMin<qsizetype>(255, profile.size() - at)) + profile.mid(at, 255);
+        bytes.insert(firstFrameEnd, extension + '\0');
+    }
+    const pictures::DecodedPicture picture = decoded(bytes);
     QVERIFY(picture.ok());
     QVERIFY2(near(picture.image.pixel(4, 3), expected, 2),
         qPrintable(QColor(picture.image.pixel(4, 3)).name() + QStringLiteral(" for ") + QColor(expected).name()));

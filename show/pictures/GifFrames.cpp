@@ -75,6 +75,8 @@ QImage GifFrames::next()
             control = {};
         } else if ((block != 0x3B && block >= 0) || !startAgain()) {
             break; // junk where a block should start, or the trailer (or the end of the file) and no loop left
+        } else {
+            control = {}; // a new pass: a control block before the trailer belongs to no frame of it
         }
     }
     in.reset();

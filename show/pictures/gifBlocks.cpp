@@ -55,7 +55,7 @@ namespace
 {
 
 // An application extension (after its label): the loop count of NETSCAPE2.0 or the profile of ICCRGBG1.
-void readApplication(SubBlocks &data, Outline &outline)
+void readApplication(SubBlocks &data, Outline &outline, bool beforeFirstFrame)
 {
     QByteArray name;
     for (int i = 0; i < 11; ++i) {
@@ -71,7 +71,8 @@ void readApplication(SubBlocks &data, Outline &outline)
             if (low >= 0 && high >= 0)
                 outline.repeats = low | (high << 8);
         }
-    } else if (name == "ICCRGBG1012" && outline.iccProfile.isEmpty()) {
+    } else if (name == "ICCRGBG1012" && beforeFirstFrame && outline.iccProfile.isEmpty()) {
+        // One after the first frame would colour the later frames unlike the first, shown already: not taken.
         QByteArray profile;
         for (int byte = data.get(); byte >= 0; byte = data.get()) {
             if (profile.size() >= largestProfile) {
@@ -99,7 +100,7 @@ bool readUpToFrame(ByteStream &in, Outline &outline, bool first)
         const int label = in.get();
         SubBlocks data(in);
         if (label == 0xFF)
-            readApplication(data, outline);
+            readApplication(data, outline, first);
         else if (label == 0xF9 && first)
             outline.firstDelayHundredths = readControl(data).delayHundredths;
         else
@@ -121,7 +122,7 @@ Outline outlineOf(QIODevice &device)
     if (flags < 0 || !in.skip(2) || ((flags & 0x80) && !in.skip(3LL * (2 << (flags & 0x07)))))
         return outline;
     outline.firstBlock = in.position();
-    outline.ok = readUpToFrame(in, outline, true);
+    (void)readUpToFrame(in, outline, true);
     return outline;
 }
 

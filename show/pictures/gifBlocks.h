@@ -80,7 +80,6 @@ struct Control {
 
 /// What a GIF holds, read through its blocks without decoding a pixel.
 struct Outline {
-    bool ok = false; ///< a header and at least one frame
     bool animated = false; ///< a second frame follows the first (readToSecondFrame)
     /// From the NETSCAPE2.0 extension: how many times the frames are shown again after the first time, 0 for ever;
     /// nothing without the extension (once).

@@ -37,7 +37,8 @@ std::optional<Frame> readUpToFrame(ByteStream &in, Frame frame)
         SubBlocks data(in);
         if (label == 0xF9)
             frame.transparent = readControl(data).transparent;
-        data.skipRest();
+        else
+            data.skipRest();
     }
 }
 
