@@ -84,6 +84,7 @@ private slots:
     void loopsAsTheFileSays_data();
     void loopsAsTheFileSays();
     void controlBeforeTheTrailerBelongsToNoFrame();
+    void interlacedFrameAsPlain();
     void disposalAndTransparency_data();
     void disposalAndTransparency();
     void damagedFrameEndsOnTheLastGood_data();
@@ -174,6 +175,30 @@ void tst_animation::controlBeforeTheTrailerBelongsToNoFrame()
     QCOMPARE(picture.animation->delay(), 50ms);
     QCOMPARE(picture.animation->next().pixel(0, 0), colourOfFrame(0));
     QCOMPARE(picture.animation->delay(), 100ms);
+}
+
+// A later frame stored in the four interlaced passes is drawn as the same frame stored row after row.
+void tst_animation::interlacedFrameAsPlain()
+{
+    const QRect patch(1, 2, 5, 11); // rows in every pass, and a last pass cut short
+    QByteArray indices;
+    for (int y = 0; y < patch.height(); ++y)
+        indices += QByteArray(patch.width(), char(1 + y % 4));
+    QImage frames[2];
+    for (const bool interlaced : {false, true}) {
+        GifRecipe recipe = fillingFrames({10});
+        recipe.screen = QSize(8, 16);
+        recipe.frame = QRect(QPoint(0, 0), recipe.screen);
+        recipe.indices = plain(recipe.screen, 0);
+        recipe.later.append({.frame = patch, .indices = indices, .delay = 10, .interlaced = interlaced});
+        const pictures::DecodedPicture picture = decoded(gifBytes(recipe));
+        QVERIFY(picture.animation);
+        frames[interlaced] = picture.animation->next();
+    }
+    QVERIFY(!frames[0].isNull());
+    QCOMPARE(frames[0].pixel(3, 2), colours[1]);
+    QCOMPARE(frames[0].pixel(3, 12), colours[3]);
+    QCOMPARE(frames[1], frames[0]);
 }
 
 void tst_animation::disposalAndTransparency_data()

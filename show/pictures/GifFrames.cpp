@@ -142,19 +142,23 @@ bool GifFrames::drawFrame(const Control &control)
     const int minimumSize = in->get();
     SubBlocks data(*in);
     const bool interlaced = flags & 0x40;
-    const qint64 total = qint64(area.width()) * area.height();
-    qint64 decoded = 0;
+    const auto screenRow = [&](int row) {
+        return area.top() + (interlaced ? interlacedRow(row, area.height()) : row);
+    };
+    // The place of the next pixel, counted along: a division for each pixel would cost a tenth of a 4K frame.
+    int column = 0, row = 0, y = screenRow(0);
     const bool read = decodeLzw(data, minimumSize, [&](int index) {
-        if (decoded >= total)
+        if (row >= area.height())
             return;
-        const int row = int(decoded / area.width());
-        const int y = area.top() + (interlaced ? interlacedRow(row, area.height()) : row);
-        const int x = area.left() + int(decoded % area.width());
-        ++decoded;
-        if (index == control.transparent || !visible.contains(x, y))
-            return;
-        std::copy_n(
-            local.bgr + 3 * size_t(index), 3, canvas.data() + (size_t(y) * size_t(screen.width()) + size_t(x)) * 3);
+        const int x = area.left() + column;
+        if (index != control.transparent && visible.contains(x, y))
+            std::copy_n(
+                local.bgr + 3 * size_t(index), 3, canvas.data() + (size_t(y) * size_t(screen.width()) + size_t(x)) * 3);
+        if (++column == area.width()) {
+            column = 0;
+            if (++row < area.height())
+                y = screenRow(row);
+        }
     });
     data.skipRest();
     if (!read || data.truncated())

@@ -119,17 +119,21 @@ bool decodeFrameRows(ByteStream &in, const Frame &frame, Compositor &compositor,
     uchar *rows = kept.get();
     if (!rows)
         return false;
-    qint64 decoded = 0;
-    const qint64 total = qint64(frameWidth) * frame.area.height();
+    const int frameHeight = frame.area.height();
+    // The place of the next pixel, counted along rather than divided out for each pixel.
+    int column = 0, row = 0, y = frame.interlaced ? interlacedRow(0, frameHeight) : 0;
     const bool read = decodeLzw(data, minimumSize, [&](int index) {
-        if (decoded >= total)
+        if (row >= frameHeight)
             return;
-        const int row = int(decoded / frameWidth);
-        const int y = frame.interlaced ? interlacedRow(row, frame.area.height()) : 0;
         if (y < keptRows)
-            rows[size_t(y) * size_t(frameWidth) + size_t(decoded % frameWidth)] = uchar(index);
-        if (++decoded % frameWidth == 0 && !frame.interlaced)
+            rows[size_t(y) * size_t(frameWidth) + size_t(column)] = uchar(index);
+        if (++column < frameWidth)
+            return;
+        column = 0;
+        if (!frame.interlaced)
             compositor.frameRow(row, rows);
+        if (++row < frameHeight && frame.interlaced)
+            y = interlacedRow(row, frameHeight);
     });
     if (!read)
         return false;

@@ -456,7 +456,7 @@ QByteArray gifBytes(const GifRecipe &recipe)
     if (!putFrame(out, first, recipe.interlaced, depth))
         return out;
     for (const GifFrameRecipe &frame : recipe.later)
-        if (!putFrame(out, frame, false, depth))
+        if (!putFrame(out, frame, frame.interlaced, depth))
             return out;
     return out.append(';');
 }

@@ -79,6 +79,7 @@ struct GifFrameRecipe {
     int disposal = 0; ///< 0 to 3
     int transparent = -1;
     QList<QRgb> palette = {}; ///< a local table; empty: the global one
+    bool interlaced = false; ///< its rows stored in the four passes
     bool cutShort = false; ///< the file ends half-way through this frame's data
     QByteArray codes = {}; ///< its data as given, in place of the indices' LZW codes
 };
